@@ -1,0 +1,183 @@
+#include "pathutil.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <stdexcept>
+
+#include "platform.h"
+
+namespace vemlo {
+namespace {
+
+bool IsPlainShellByte(char c) {
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
+    return true;
+  }
+  constexpr std::string_view kPlain = "_-+./:,@%^=";
+  return kPlain.find(c) != std::string_view::npos;
+}
+
+char FoldAsciiCase(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+/// Where the backup search stopped: the lowest free number at or after the one it started from,
+/// or the last number, TAKEN, when every name from there on exists.
+struct BackupSlot {
+  int number;
+  bool taken;
+};
+
+BackupSlot FindBackupSlot(std::string_view stem, int first) {
+  for (int number = first; number <= kLastBackupNumber; ++number) {
+    if (!platform::PathTaken(BackupName(stem, number))) {
+      return {number, false};
+    }
+  }
+  return {kLastBackupNumber, true};
+}
+
+}  // namespace
+
+void PrintOut(std::string_view text) {
+  (void)std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+void PrintErr(std::string_view text) {
+  (void)std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
+void ExitWithStatus(int status) {
+  (void)std::fflush(stdout);
+  (void)std::fflush(stderr);
+  std::exit(status);
+}
+
+void FailOutOfMemory() {
+  PrintErr("Malloc: Out of memory!\n");
+  ExitWithStatus(kExitMallocFailed);
+}
+
+bool FileExists(const std::string& path) {
+  return platform::IsReadableFile(path);
+}
+
+std::string CheckedMalloc(std::size_t bytes) {
+  std::string block;
+  try {
+    block.reserve(bytes);
+  } catch (const std::bad_alloc&) {
+    FailOutOfMemory();
+  } catch (const std::length_error&) {
+    FailOutOfMemory();
+  }
+  return block;
+}
+
+std::string CheckedStrdup(std::string_view text) {
+  try {
+    return std::string(text);
+  } catch (const std::bad_alloc&) {
+    PrintErr("Strdup: Out of memory!\n");
+    ExitWithStatus(kExitStrdupFailed);
+  }
+}
+
+std::string ConcatStrings(std::string_view a, std::string_view b) {
+  std::string joined = CheckedMalloc(a.size() + b.size());
+  joined.append(a).append(b);
+  return joined;
+}
+
+std::optional<std::string_view> FindExtension(std::string_view path) {
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string_view::npos) {
+    return std::nullopt;
+  }
+  return path.substr(dot);
+}
+
+bool SameExtension(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (FoldAsciiCase(a[i]) != FoldAsciiCase(b[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string StripExtension(std::string_view path) {
+  return CheckedStrdup(path.substr(0, path.rfind('.')));
+}
+
+std::string ChangeExtension(std::string_view path, std::string_view extension) {
+  return ConcatStrings(StripExtension(path), extension);
+}
+
+std::string QuotePosixArgument(std::string_view word) {
+  bool plain = !word.empty();
+  for (const char c : word) {
+    plain = plain && IsPlainShellByte(c);
+  }
+  if (plain) {
+    return std::string(word);
+  }
+  // Inside single quotes every byte stands for itself; a quote closes, is escaped, and reopens.
+  std::string quoted = "'";
+  for (const char c : word) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  quoted += '\'';
+  return quoted;
+}
+
+std::string QuoteForInterpreter(std::string_view word) {
+  return QuotePosixArgument(word);
+}
+
+std::string BackupName(std::string_view stem, int number) {
+  char suffix[16];
+  (void)std::snprintf(suffix, sizeof suffix, ".%03d", number);
+  return ConcatStrings(stem, suffix);
+}
+
+bool BackupFile(const std::string& source) {
+  const std::string stem = StripExtension(source);
+  int first = 0;
+  for (;;) {
+    const BackupSlot slot = FindBackupSlot(stem, first);
+    const std::string name = BackupName(stem, slot.number);
+    const platform::CopyResult result = platform::CopyFileTo(
+        source, name, slot.taken ? platform::IfExists::Replace : platform::IfExists::Fail);
+    if (result == platform::CopyResult::NameTaken && !slot.taken) {
+      // Another run took this number after the search; the next free one is further on.
+      first = slot.number + 1;
+      continue;
+    }
+
+    if (slot.number >= 5) {
+      PrintOut("Warning:  there are a lot of backup files (.000, .001, etc)\n");
+    }
+    if (slot.taken) {
+      PrintOut("Warning:  Overwriting file \"" + name +
+               "\"!  Please delete extra backup files (.000, .001, etc)!\n");
+    }
+    PrintOut("Backup file: \"" + name + "\"\n");
+    if (result != platform::CopyResult::Copied) {
+      PrintOut("Error:  could not create backup file \"" + name +
+               "\"; the file was not formatted.\n");
+      return false;
+    }
+    return true;
+  }
+}
+
+}  // namespace vemlo

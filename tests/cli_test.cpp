@@ -1,0 +1,449 @@
+// Runs the built program as a user would, in a scratch folder, with a recording stand-in for the
+// formatter first on PATH.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "testutil.h"
+
+namespace vemlo {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadFile;
+using test::RunAs;
+using test::RunResult;
+using test::TempDir;
+using test::WriteFile;
+
+const std::string kEcho = "\"vemlo\"\n";
+const std::string kSource = "int main(void){return 0;}\n";
+const std::string kFormattedMark = "/* formatted */\n";
+const std::vector<std::string> kHouseStyle = {"-bad", "-bli0", "-ss",   "-i3", "-ip4",
+                                              "-fca", "-npsl", "-npcs", "-nut"};
+
+std::vector<std::string> IndentArgs(const std::vector<std::string>& extra,
+                                    const std::string& path) {
+  std::vector<std::string> args = kHouseStyle;
+  args.insert(args.end(), extra.begin(), extra.end());
+  args.push_back(path);
+  return args;
+}
+
+void MakeDir(const std::string& path, mode_t mode) {
+  ASSERT_EQ(::mkdir(path.c_str(), mode), 0) << path;
+  ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
+}
+
+class VemloCli : public ::testing::Test {
+ public:
+  /// NAME in the work folder.
+  std::string W(const std::string& name) const { return work_ + "/" + name; }
+
+ protected:
+  void SetUp() override {
+    MakeDir(bin_, 0755);
+    MakeDir(logs_, 0777);
+    MakeDir(work_, 0777);
+    InstallStandin("indent");
+  }
+
+  void InstallStandin(const std::string& name) const {
+    const fs::path target = fs::path(bin_) / name;
+    fs::copy_file(STANDIN_BIN, target, fs::copy_options::overwrite_existing);
+    fs::permissions(target, fs::perms(0755));
+  }
+
+  /// Runs vemlo in the work folder with ARGS after its own name.
+  RunResult Vemlo(const std::vector<std::string>& args, RunAs run_as = RunAs::Me) const {
+    std::vector<std::string> argv = {"vemlo"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    test::RunOptions options;
+    options.cwd = work_;
+    options.path_prefix = bin_;
+    options.env = {"STANDIN_LOG=" + log_, "STANDIN_ACTION=append:" + kFormattedMark};
+    options.run_as = run_as;
+    return test::RunProgram(VEMLO_BIN, argv, options);
+  }
+
+  /// Empties the work folder and forgets the formatter's last run, before each case of a table.
+  void ResetWork() const {
+    fs::remove_all(work_);
+    fs::remove(log_);
+    MakeDir(work_, 0777);
+  }
+
+  /// The arguments the stand-in formatter was last run with, or nothing if it never ran.
+  std::optional<std::vector<std::string>> FormatterArgs() const {
+    const std::string log = ReadFile(log_);
+    if (log == "<missing>") {
+      return std::nullopt;
+    }
+    std::vector<std::string> args;
+    std::size_t start = 0;
+    for (std::size_t nul = log.find('\0'); nul != std::string::npos; nul = log.find('\0', start)) {
+      args.push_back(log.substr(start, nul - start));
+      start = nul + 1;
+    }
+    return args;
+  }
+
+  TempDir dir_;
+  const std::string bin_ = dir_ / "bin";
+  const std::string logs_ = dir_ / "log";
+  const std::string log_ = logs_ + "/args";
+  const std::string work_ = dir_ / "work";
+};
+
+// ---------------------------------------------------------------------------------------------
+// The driver's checks, in their order. None of these runs touches the disk or the formatter.
+
+struct DriverCase {
+  std::string name;
+  std::vector<std::string> args;
+  std::function<void(const VemloCli&)> setup;
+  std::string out;
+  int status;
+  RunAs run_as = RunAs::Me;
+};
+
+const std::string kUsage =
+    "Vemlo (version 0.91)\n"
+    "Written by the Vemlo developers.\n"
+    "    ** Requires SASM to indent asm files and Uncrustify to indent C files.\n\n"
+    "Usage:  vemlo  <filename> [options]\n";
+const std::string kNoExtension = "Please give the full path with extension.\n";
+const std::string kUnrecognized =
+    "File extension unrecognized.  File should either be .c or .asm\n";
+
+TEST_F(VemloCli, DriverChecksComeInOrderAndChangeNothing) {
+  auto file = [](std::string name) {
+    return [name](const VemloCli& t) { WriteFile(t.W(name), kSource); };
+  };
+  auto nothing = [](const VemloCli&) {};
+  const DriverCase cases[] = {
+      {"no argument", {}, nothing, kUsage, 255},
+      {"empty argument",
+       {""},
+       nothing,
+       kEcho + "Assert Error:  parameter not found.\n" + kNoExtension,
+       254},
+      {"missing name without dot", {"makefile"}, nothing, kEcho + kNoExtension, 254},
+      {"existing name without dot", {"makefile"}, file("makefile"), kEcho + kNoExtension, 254},
+      {"missing .c", {"missing.c"}, nothing, kEcho + "404:  File \"missing.c\" not found.\n", 254},
+      {"missing .txt: file test before extension test",
+       {"notes.txt"},
+       nothing,
+       kEcho + "404:  File \"notes.txt\" not found.\n",
+       254},
+      {"missing in missing folder",
+       {"no/such/x.c"},
+       nothing,
+       kEcho + "404:  File \"no/such/x.c\" not found.\n",
+       254},
+      {"folder named like a source",
+       {"dir.c"},
+       [](const VemloCli& t) { MakeDir(t.W("dir.c"), 0755); },
+       kEcho + "404:  File \"dir.c\" not found.\n",
+       254},
+      {"named pipe does not block",
+       {"pipe.c"},
+       [](const VemloCli& t) { ASSERT_EQ(::mkfifo(t.W("pipe.c").c_str(), 0666), 0); },
+       kEcho + "404:  File \"pipe.c\" not found.\n",
+       254},
+      {"dangling link",
+       {"link.c"},
+       [](const VemloCli& t) { ASSERT_EQ(::symlink("gone.c", t.W("link.c").c_str()), 0); },
+       kEcho + "404:  File \"link.c\" not found.\n",
+       254},
+      {"unreadable source",
+       {"secret.c"},
+       [](const VemloCli& t) {
+         WriteFile(t.W("secret.c"), kSource);
+         ASSERT_EQ(::chmod(t.W("secret.c").c_str(), 0), 0);
+       },
+       kEcho + "404:  File \"secret.c\" not found.\n",
+       254,
+       RunAs::Unprivileged},
+      {"existing .txt", {"notes.txt"}, file("notes.txt"), kEcho + kUnrecognized, 0},
+      {"main.cpp", {"main.cpp"}, file("main.cpp"), kEcho + kUnrecognized, 0},
+      {"main.c~", {"main.c~"}, file("main.c~"), kEcho + kUnrecognized, 0},
+      {"x.asm.bak", {"x.asm.bak"}, file("x.asm.bak"), kEcho + kUnrecognized, 0},
+      {"dot only in folder name",
+       {"src.old/makefile"},
+       [](const VemloCli& t) {
+         MakeDir(t.W("src.old"), 0755);
+         WriteFile(t.W("src.old/makefile"), "all:\n");
+       },
+       kEcho + kUnrecognized,
+       0},
+  };
+  for (const DriverCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetWork();
+    c.setup(*this);
+    const std::string before = test::SnapshotTree(work_);
+    const RunResult result = Vemlo(c.args, c.run_as);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(test::SnapshotTree(work_), before);
+    EXPECT_FALSE(FormatterArgs()) << "the formatter must not run";
+  }
+}
+
+TEST_F(VemloCli, EmptyArgumentListPrintsUsage) {
+  test::RunOptions options;
+  options.cwd = work_;
+  const RunResult result = test::RunProgram(VEMLO_BIN, {}, options);
+  EXPECT_EQ(result.out, kUsage);
+  EXPECT_EQ(result.status, 255);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Numbered backups of main.c.
+
+struct BackupCase {
+  std::string name;
+  std::function<void(const VemloCli&)> setup;
+  std::string messages;  // between the echo line and the end
+  std::string backup;
+  std::optional<std::string> replaced;  // what the backup name held before, when it is replaced
+  RunAs run_as = RunAs::Me;
+};
+
+void MakeBackups(const VemloCli& t, int first, int last) {
+  for (int n = first; n <= last; ++n) {
+    char name[16];
+    std::snprintf(name, sizeof name, "main.%03d", n);
+    WriteFile(t.W(name), "old backup " + std::to_string(n) + "\n");
+  }
+}
+
+TEST_F(VemloCli, BackupTakesTheLowestFreeNumber) {
+  const std::string k998 = "main.998";
+  const std::string kLot = "Warning:  there are a lot of backup files (.000, .001, etc)\n";
+  auto line = [](const std::string& name) { return "Backup file: \"" + name + "\"\n"; };
+  const BackupCase cases[] = {
+      {"no earlier backups", [](const VemloCli&) {}, line("main.000"), "main.000", {}},
+      {"000 to 003 taken",
+       [](const VemloCli& t) { MakeBackups(t, 0, 3); },
+       line("main.004"),
+       "main.004",
+       {}},
+      {"000 to 004 taken: warning first",
+       [](const VemloCli& t) { MakeBackups(t, 0, 4); },
+       kLot + line("main.005"),
+       "main.005",
+       {}},
+      {"deleted 000 is reused",
+       [](const VemloCli& t) { MakeBackups(t, 1, 2); },
+       line("main.000"),
+       "main.000",
+       {}},
+      {"all 999 taken: 998 is overwritten", [](const VemloCli& t) { MakeBackups(t, 0, 998); },
+       kLot +
+           "Warning:  Overwriting file \"main.998\"!  Please delete extra backup files (.000, "
+           ".001, etc)!\n" +
+           line(k998),
+       k998, "old backup 998\n"},
+      {"another extension's backup shares the sequence",
+       [](const VemloCli& t) { WriteFile(t.W("main.000"), "made by hand\n"); },
+       line("main.001"),
+       "main.001",
+       {}},
+      {"a folder takes a number",
+       [](const VemloCli& t) { MakeDir(t.W("main.000"), 0755); },
+       line("main.001"),
+       "main.001",
+       {}},
+      {"a dangling link takes a number",
+       [](const VemloCli& t) { ASSERT_EQ(::symlink("elsewhere", t.W("main.000").c_str()), 0); },
+       line("main.001"),
+       "main.001",
+       {}},
+      {"an unreadable file takes a number",
+       [](const VemloCli& t) {
+         WriteFile(t.W("main.000"), "private\n");
+         ASSERT_EQ(::chmod(t.W("main.000").c_str(), 0), 0);
+         ASSERT_EQ(::chmod(t.W("main.c").c_str(), 0666), 0);
+       },
+       line("main.001"),
+       "main.001",
+       {},
+       RunAs::Unprivileged},
+  };
+  for (const BackupCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetWork();
+    WriteFile(W("main.c"), kSource);
+    c.setup(*this);
+    const std::string before = test::SnapshotTree(work_);
+
+    const RunResult result = Vemlo({"main.c"}, c.run_as);
+    EXPECT_EQ(result.out, kEcho + c.messages);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(ReadFile(W(c.backup)), kSource);
+    EXPECT_EQ(ReadFile(W("main.c")), kSource + kFormattedMark) << "the formatter ran on the source";
+    EXPECT_EQ(FormatterArgs(), IndentArgs({}, "main.c"));
+
+    // Apart from the source and the new backup, the folder is as it was.
+    WriteFile(W("main.c"), kSource);
+    if (c.replaced) {
+      WriteFile(W(c.backup), *c.replaced);
+    } else {
+      fs::remove(W(c.backup));
+    }
+    EXPECT_EQ(test::SnapshotTree(work_), before);
+    EXPECT_FALSE(fs::exists(W("elsewhere"))) << "nothing is written through a link";
+  }
+}
+
+TEST_F(VemloCli, BackupKeepsModeAndModificationTime) {
+  WriteFile(W("main.c"), kSource);
+  ASSERT_EQ(::chmod(W("main.c").c_str(), 0640), 0);
+  const struct timespec times[2] = {{1000000000, 0}, {1234567890, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, W("main.c").c_str(), times, 0), 0);
+
+  ASSERT_EQ(Vemlo({"main.c"}).status, 0);
+  struct stat backup {};
+  ASSERT_EQ(::stat(W("main.000").c_str(), &backup), 0);
+  EXPECT_EQ(backup.st_mode & 0777, 0640u);
+  EXPECT_EQ(backup.st_mtim.tv_sec, 1234567890);
+}
+
+TEST_F(VemloCli, BackupThatCannotBeMadeStopsTheRun) {
+  struct Case {
+    std::string name;
+    std::string source;
+    std::function<void(const VemloCli&)> setup;
+    RunAs run_as;
+  };
+  // 252 + ".c" fits in a file name; 252 + ".000" does not.
+  const std::string long_name = std::string(252, 'n') + ".c";
+  const Case cases[] = {
+      {"backup name too long", long_name, [](const VemloCli&) {}, RunAs::Me},
+      {"read-only folder", "main.c",
+       [](const VemloCli& t) { ASSERT_EQ(::chmod(t.W("").c_str(), 0555), 0); },
+       RunAs::Unprivileged},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetWork();
+    WriteFile(W(c.source), kSource);
+    c.setup(*this);
+    const std::string before = test::SnapshotTree(work_);
+    const std::string backup = c.source.substr(0, c.source.size() - 2) + ".000";
+
+    const RunResult result = Vemlo({c.source}, c.run_as);
+    EXPECT_EQ(result.out, kEcho + "Backup file: \"" + backup +
+                              "\"\nError:  could not create backup file \"" + backup +
+                              "\"; the file was not formatted.\n");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_FALSE(FormatterArgs()) << "the formatter must not run";
+    EXPECT_EQ(test::SnapshotTree(work_), before);
+    ASSERT_EQ(::chmod(work_.c_str(), 0777), 0);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// What reaches the formatter.
+
+TEST_F(VemloCli, FormatterGetsTheHouseStyleExtraWordsAndThePathAsOneArgument) {
+  struct Case {
+    std::string file;
+    std::vector<std::string> extra;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"main.c", {}, IndentArgs({}, "main.c")},
+      {"MAIN.C", {}, IndentArgs({}, "MAIN.C")},
+      {"main.c", {"-l100", "-bl"}, IndentArgs({"-l100", "-bl"}, "main.c")},
+      // Extra words are options: the interpreter splits one with blanks in it.
+      {"main.c", {"-l100 -bl"}, IndentArgs({"-l100", "-bl"}, "main.c")},
+      {"my file.c", {}, IndentArgs({}, "my file.c")},
+      {"a;b&c|d$e`f'g*h.c", {}, IndentArgs({}, "a;b&c|d$e`f'g*h.c")},
+      {"new\nline.c", {"-i8"}, IndentArgs({"-i8"}, "new\nline.c")},
+      {"\"quoted\" $(x).c", {}, IndentArgs({}, "\"quoted\" $(x).c")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    ResetWork();
+    WriteFile(W(c.file), kSource);
+    std::vector<std::string> args = {c.file};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+
+    const RunResult result = Vemlo(args);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out,
+              kEcho + "Backup file: \"" + c.file.substr(0, c.file.rfind('.')) + ".000\"\n");
+    EXPECT_EQ(FormatterArgs(), c.expected);
+    EXPECT_EQ(ReadFile(W(c.file)), kSource + kFormattedMark);
+  }
+}
+
+TEST_F(VemloCli, CRunnerAcceptsPathsUpTo256Bytes) {
+  const std::string folder = std::string(200, 'd');
+  MakeDir(W(folder), 0777);
+  const std::string fits = folder + "/" + std::string(53, 'n') + ".c";      // 256 bytes
+  const std::string too_long = folder + "/" + std::string(54, 'n') + ".c";  // 257 bytes
+  ASSERT_EQ(fits.size(), 256u);
+  WriteFile(W(fits), kSource);
+  WriteFile(W(too_long), kSource);
+
+  RunResult result = Vemlo({too_long});
+  EXPECT_EQ(result.out, kEcho + "File name is too long!\n");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_FALSE(FormatterArgs());
+  EXPECT_FALSE(fs::exists(W(too_long.substr(0, 255) + ".000")));
+
+  result = Vemlo({fits});
+  const std::string backup = fits.substr(0, 254) + ".000";
+  EXPECT_EQ(result.out, kEcho + "Backup file: \"" + backup + "\"\n");
+  EXPECT_EQ(ReadFile(W(backup)), kSource);
+  EXPECT_EQ(FormatterArgs(), IndentArgs({}, fits));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The real indent.
+
+TEST(VemloWithIndent, FormatsLikeIndentAndKeepsTheOriginal) {
+  ASSERT_EQ(std::system("command -v indent >/dev/null"), 0) << "GNU indent is not installed";
+  const std::string original =
+      "#include <stdio.h>\n"
+      "int  main(int argc,char**argv){if(argc>1){printf(\"%s\\n\",argv[1]);}\n"
+      "  else {   puts(\"none\"); }\n"
+      "return 0;}\n"
+      "static int twice(int x){return x*2;}\n";
+  TempDir dir;
+  const std::string reference = dir / "reference.c";
+  const std::string source = dir / "hello.c";
+  WriteFile(reference, original);
+  WriteFile(source, original);
+
+  test::RunOptions options;
+  options.cwd = dir.Path();
+  const RunResult by_hand = test::RunProgram(
+      "/bin/sh",
+      {"sh", "-c", "indent -bad -bli0 -ss -i3 -ip4 -fca -npsl -npcs -nut -l60 reference.c"},
+      options);
+  ASSERT_EQ(by_hand.status, 0) << by_hand.err;
+  const RunResult result = test::RunProgram(VEMLO_BIN, {"vemlo", "hello.c", "-l60"}, options);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, kEcho + "Backup file: \"hello.000\"\n");
+
+  EXPECT_NE(ReadFile(reference), original) << "indent changed nothing; the test shows nothing";
+  EXPECT_EQ(ReadFile(source), ReadFile(reference));
+  EXPECT_EQ(ReadFile(dir / "hello.000"), original);
+}
+
+}  // namespace
+}  // namespace vemlo

@@ -1,0 +1,63 @@
+// Helpers for tests that work on real files and run real programs.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vemlo::test {
+
+/// A fresh folder under the system's temporary folder, removed with everything in it when the
+/// object goes out of scope.
+class TempDir {
+ public:
+  TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  ~TempDir();
+
+  [[nodiscard]] const std::string& Path() const { return path_; }
+  /// PATH_IN_DIR below this folder.
+  [[nodiscard]] std::string operator/(const std::string& path_in_dir) const;
+
+ private:
+  std::string path_;
+};
+
+/// Writes CONTENT to PATH, replacing what is there; fails the test on error.
+void WriteFile(const std::string& path, const std::string& content);
+
+/// The whole content of PATH, or "<missing>" when it cannot be read.
+[[nodiscard]] std::string ReadFile(const std::string& path);
+
+/// Every entry below DIR (symbolic links not followed) with its kind and, for regular files, its
+/// content: a picture of a folder to compare before and after a run.
+[[nodiscard]] std::string SnapshotTree(const std::string& dir);
+
+/// How a program run ended.
+struct RunResult {
+  int status = -1;  // exit status as the caller sees it; -1 if the program did not exit normally
+  std::string out;  // standard output
+  std::string err;  // standard error
+};
+
+/// Whose rights a program runs with.
+enum class RunAs { Me, Unprivileged };
+
+/// How to run a program.
+struct RunOptions {
+  std::string cwd;               // folder to run in
+  std::string path_prefix;       // folder put first on PATH, if not empty
+  std::vector<std::string> env;  // extra NAME=VALUE entries
+  RunAs run_as = RunAs::Me;      // Unprivileged drops root's rights (to nobody) first
+  int timeout_seconds = 60;      // killed after this
+};
+
+/// Runs PROGRAM with ARGV (ARGV[0] is what the program sees as its own name), with standard
+/// input empty, and captures its output.
+[[nodiscard]] RunResult RunProgram(const std::string& program, const std::vector<std::string>& argv,
+                                   const RunOptions& options);
+
+/// True if this process runs as root, so that rights on files do not stop it.
+[[nodiscard]] bool RunningAsRoot();
+
+}  // namespace vemlo::test

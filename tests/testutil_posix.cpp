@@ -1,0 +1,182 @@
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "testutil.h"
+
+extern char** environ;
+
+namespace vemlo::test {
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+  std::string pattern = (fs::temp_directory_path() / "vemlo-test-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    ADD_FAILURE() << "mkdtemp failed";
+  }
+  path_ = pattern;
+  // Tests that drop root's rights still need to reach their files.
+  (void)::chmod(path_.c_str(), 0755);
+}
+
+TempDir::~TempDir() {
+  std::error_code error;
+  // Give back the rights a test may have taken away, so that everything can be removed.
+  for (auto it = fs::recursive_directory_iterator(path_, error);
+       !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+    if (it->is_directory(error) && !it->is_symlink(error)) {
+      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, error);
+    }
+  }
+  fs::remove_all(path_, error);
+}
+
+std::string TempDir::operator/(const std::string& path_in_dir) const {
+  return path_ + "/" + path_in_dir;
+}
+
+void WriteFile(const std::string& path, const std::string& content) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << content;
+  out.close();
+  ASSERT_TRUE(out.good()) << "cannot write " << path;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    return "<missing>";
+  }
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+std::string SnapshotTree(const std::string& dir) {
+  std::vector<std::string> lines;
+  std::error_code error;
+  for (auto it = fs::recursive_directory_iterator(dir, error);
+       !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+    const std::string name = fs::relative(it->path(), dir).string();
+    const auto status = it->symlink_status();
+    std::string line = name + " ";
+    if (fs::is_symlink(status)) {
+      line += "link->" + fs::read_symlink(it->path(), error).string();
+    } else if (fs::is_directory(status)) {
+      line += "dir";
+    } else if (fs::is_regular_file(status)) {
+      line += "file:" + ReadFile(it->path().string());
+    } else {
+      line += "other";
+    }
+    lines.push_back(line);
+  }
+  std::sort(lines.begin(), lines.end());
+  std::string snapshot;
+  for (const std::string& line : lines) {
+    snapshot += line + "\n";
+  }
+  return snapshot;
+}
+
+bool RunningAsRoot() {
+  return ::geteuid() == 0;
+}
+
+namespace {
+
+std::vector<std::string> ChildEnvironment(const RunOptions& options) {
+  std::vector<std::string> env;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string text = *entry;
+    if (text.rfind("PATH=", 0) == 0 && !options.path_prefix.empty()) {
+      env.push_back("PATH=" + options.path_prefix + ":" + text.substr(5));
+    } else {
+      env.push_back(text);
+    }
+  }
+  env.insert(env.end(), options.env.begin(), options.env.end());
+  return env;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (std::string& s : strings) {
+    pointers.push_back(s.data());
+  }
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+}  // namespace
+
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& argv,
+                     const RunOptions& options) {
+  TempDir capture;
+  const std::string out_path = capture / "out";
+  const std::string err_path = capture / "err";
+  std::vector<std::string> args = argv;
+  std::vector<std::string> env = ChildEnvironment(options);
+  std::vector<char*> arg_pointers = Pointers(args);
+  std::vector<char*> env_pointers = Pointers(env);
+  if (args.empty()) {
+    arg_pointers = {nullptr};
+  }
+
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    // Only async-signal-safe calls from here on.
+    const int in = ::open("/dev/null", O_RDONLY);
+    const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 ||
+        ::dup2(err, 2) < 0 || (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0)) {
+      ::_exit(127);
+    }
+    if (options.run_as == RunAs::Unprivileged && ::geteuid() == 0) {
+      const gid_t nogroup = 65534;
+      if (::setgroups(0, nullptr) != 0 || ::setgid(nogroup) != 0 || ::setuid(65534) != 0) {
+        ::_exit(127);
+      }
+    }
+    ::execve(program.c_str(), arg_pointers.data(), env_pointers.data());
+    ::_exit(127);
+  }
+
+  RunResult result;
+  int status = 0;
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(options.timeout_seconds);
+  for (;;) {
+    const pid_t done = ::waitpid(pid, &status, WNOHANG);
+    if (done == pid) {
+      break;
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      ADD_FAILURE() << program << " did not finish within " << options.timeout_seconds << " s";
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  if (WIFEXITED(status)) {
+    result.status = WEXITSTATUS(status);
+  }
+  result.out = ReadFile(out_path);
+  result.err = ReadFile(err_path);
+  return result;
+}
+
+}  // namespace vemlo::test
