@@ -2,6 +2,9 @@
 // Nothing here prints or ends the process; every failure is reported in the return value.
 #pragma once
 
+#include <cstdint>
+#include <cstdio>
+#include <optional>
 #include <string>
 
 namespace vemlo::platform {
@@ -26,6 +29,54 @@ enum class CopyResult { Copied, NameTaken, Failed };
 /// behind that was not there before.
 [[nodiscard]] CopyResult CopyFileTo(const std::string& from, const std::string& to,
                                     IfExists if_exists);
+
+/// Renames FROM to TO in one step, replacing whatever file is at TO; the file keeps the
+/// permission bits that the file at TO had. True if it worked; on failure both stay as they were.
+[[nodiscard]] bool RenameOver(const std::string& from, const std::string& to);
+
+/// What tells one version of a file from another: a file rewritten in place or put there anew
+/// has a different stamp.
+struct FileStamp {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+  std::int64_t modified_ns = 0;
+  std::int64_t changed_ns = 0;
+  bool operator==(const FileStamp& other) const {
+    return device == other.device && inode == other.inode && size == other.size &&
+           modified_ns == other.modified_ns && changed_ns == other.changed_ns;
+  }
+  bool operator!=(const FileStamp& other) const { return !(*this == other); }
+};
+
+/// The stamp of the file at PATH (links followed), or nothing if there is none.
+[[nodiscard]] std::optional<FileStamp> StampOf(const std::string& path);
+
+/// An output file that appears whole or not at all: it is written under a temporary name in the
+/// same folder and renamed over its final name by Commit. Dropped uncommitted, it leaves nothing.
+class AtomicFile {
+ public:
+  /// Creates the temporary file for PATH, with the permission bits of the file at MODE_FROM;
+  /// Stream() is null when that failed.
+  AtomicFile(std::string path, const std::string& mode_from);
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+  ~AtomicFile();
+
+  /// The stream to write to, in binary mode; null if the file could not be created.
+  [[nodiscard]] std::FILE* Stream() const { return stream_; }
+
+  /// Closes the stream and renames the temporary file over the final name. True if both worked;
+  /// otherwise the temporary file is gone and the final name untouched.
+  [[nodiscard]] bool Commit();
+
+ private:
+  void Discard();
+
+  std::string path_;
+  std::string temp_;
+  std::FILE* stream_ = nullptr;
+};
 
 /// Runs LINE through the command interpreter and waits until it has finished. The child inherits
 /// the standard streams, the environment and the current folder; its status is not used.

@@ -156,6 +156,72 @@ CopyResult CopyFileTo(const std::string& from, const std::string& to, IfExists i
   return CopyResult::Copied;
 }
 
+bool RenameOver(const std::string& from, const std::string& to) {
+  struct stat target {};
+  if (::stat(to.c_str(), &target) == 0) {
+    // The mode is a courtesy; the text is what matters, so a failure here does not stop the move.
+    (void)::chmod(from.c_str(), target.st_mode & 07777);
+  }
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+std::optional<FileStamp> StampOf(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    return std::nullopt;
+  }
+  constexpr std::int64_t kBillion = 1000000000;
+  FileStamp stamp;
+  stamp.device = static_cast<std::uint64_t>(info.st_dev);
+  stamp.inode = static_cast<std::uint64_t>(info.st_ino);
+  stamp.size = static_cast<std::uint64_t>(info.st_size);
+  stamp.modified_ns = info.st_mtim.tv_sec * kBillion + info.st_mtim.tv_nsec;
+  stamp.changed_ns = info.st_ctim.tv_sec * kBillion + info.st_ctim.tv_nsec;
+  return stamp;
+}
+
+AtomicFile::AtomicFile(std::string path, const std::string& mode_from)
+    : path_(std::move(path)), temp_(path_ + ".XXXXXX") {
+  const int fd = ::mkostemp(temp_.data(), O_CLOEXEC);
+  if (fd < 0) {
+    temp_.clear();
+    return;
+  }
+  struct stat info {};
+  if (::stat(mode_from.c_str(), &info) == 0) {
+    (void)::fchmod(fd, info.st_mode & 0777);
+  }
+  stream_ = ::fdopen(fd, "wb");
+  if (stream_ == nullptr) {
+    (void)::close(fd);
+    Discard();
+  }
+}
+
+AtomicFile::~AtomicFile() { Discard(); }
+
+void AtomicFile::Discard() {
+  if (stream_ != nullptr) {
+    (void)std::fclose(std::exchange(stream_, nullptr));
+  }
+  if (!temp_.empty()) {
+    (void)::unlink(std::exchange(temp_, std::string()).c_str());
+  }
+}
+
+bool AtomicFile::Commit() {
+  if (stream_ == nullptr) {
+    return false;
+  }
+  const bool written = std::fclose(std::exchange(stream_, nullptr)) == 0;
+  if (!written || ::rename(temp_.c_str(), path_.c_str()) != 0) {
+    Discard();
+    return false;
+  }
+  temp_.clear();
+  return true;
+}
+
 void RunCommand(const std::string& line) {
   // The formatter's own messages tell of its failures; its status is not used.
   (void)std::system(line.c_str());

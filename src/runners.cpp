@@ -1,5 +1,7 @@
 #include "runners.h"
 
+#include <optional>
+
 #include "pathutil.h"
 #include "platform.h"
 
@@ -28,8 +30,38 @@ void IndentCFile(const std::string& path, const std::vector<std::string>& extra_
   platform::RunCommand(BuildCommandLine(prefix, extra_words, path));
 }
 
-void IndentAsmFile(const std::string& /*path*/, const std::vector<std::string>& /*extra_words*/) {
-  PrintOut("Assembly formatting is not built yet.\n");
+void IndentAsmFile(const std::string& path, const std::vector<std::string>& extra_words) {
+  if (!BackupFile(path)) {
+    return;
+  }
+  const std::string output = ChangeExtension(path, ".apr");
+  // An output left over from an earlier run must not pass for this run's.
+  const std::optional<platform::FileStamp> earlier = platform::StampOf(output);
+  platform::RunCommand(BuildCommandLine("sasm -noasm -tabs ", extra_words, path));
+  const std::optional<platform::FileStamp> now = platform::StampOf(output);
+  if (now && now != earlier && FileExists(output)) {
+    MoveBackFile(path, ".asm", ".apr");
+    return;
+  }
+  PrintOut("Error:  Operation failed (no output file created).\n");
+}
+
+void MoveBackFile(const std::string& file_name, std::string_view expected_extension,
+                  std::string_view new_extension) {
+  const std::string_view extension = FindExtension(file_name).value_or("");
+  if (!SameExtension(extension, expected_extension)) {
+    PrintErr("Error:  file extension does not match expected value (\"" + std::string(extension) +
+             "\" != \"" + std::string(expected_extension) + "\")\n");
+    ExitWithStatus(kExitWrongExtension);
+  }
+  const std::string replacing = ChangeExtension(file_name, new_extension);
+  if (!FileExists(replacing)) {
+    PrintOut("Assert error:  Source file does not exist in MoveBackFile\n");
+    ExitWithStatus(kExitNoReplacingFile);
+  }
+  if (!platform::RenameOver(replacing, file_name)) {
+    PrintOut("Error:  could not replace \"" + file_name + "\" with \"" + replacing + "\".\n");
+  }
 }
 
 }  // namespace vemlo

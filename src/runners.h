@@ -24,7 +24,16 @@ inline constexpr std::size_t kLongestCPath = 256;
 /// standard output and returns; only running out of memory ends the process.
 void IndentCFile(const std::string& path, const std::vector<std::string>& extra_words);
 
-/// Formats the assembly source PATH with sasm and puts its output in the source's place.
+/// Formats the assembly source PATH with sasm and puts its output, the sibling ".apr" file that
+/// this run of sasm wrote, in the source's place. Reports every failure on standard output and
+/// returns; an ".apr" file that sasm did not write or change in this run is never used.
 void IndentAsmFile(const std::string& path, const std::vector<std::string>& extra_words);
+
+/// Puts the file with FILE_NAME's stem and NEW_EXTENSION in FILE_NAME's place, in one rename that
+/// keeps FILE_NAME's permission bits; if the rename fails, says so and leaves both files as they
+/// were. Ends the process with kExitWrongExtension when FILE_NAME's extension is not
+/// EXPECTED_EXTENSION, and with kExitNoReplacingFile when the replacing file is not there.
+void MoveBackFile(const std::string& file_name, std::string_view expected_extension,
+                  std::string_view new_extension);
 
 }  // namespace vemlo

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "format.h"
 #include "testutil.h"
 
 namespace vemlo {
@@ -52,12 +53,14 @@ class VemloCli : public ::testing::Test {
     MakeDir(bin_, 0755);
     MakeDir(logs_, 0777);
     MakeDir(work_, 0777);
-    InstallStandin("indent");
+    InstallProgram(STANDIN_BIN, "indent");
+    InstallProgram(STANDIN_BIN, "sasm");
   }
 
-  void InstallStandin(const std::string& name) const {
+  /// Puts a copy of PROGRAM on the PATH that vemlo sees, under NAME.
+  void InstallProgram(const std::string& program, const std::string& name) const {
     const fs::path target = fs::path(bin_) / name;
-    fs::copy_file(STANDIN_BIN, target, fs::copy_options::overwrite_existing);
+    fs::copy_file(program, target, fs::copy_options::overwrite_existing);
     fs::permissions(target, fs::perms(0755));
   }
 
@@ -68,7 +71,7 @@ class VemloCli : public ::testing::Test {
     test::RunOptions options;
     options.cwd = work_;
     options.path_prefix = bin_;
-    options.env = {"STANDIN_LOG=" + log_, "STANDIN_ACTION=append:" + kFormattedMark};
+    options.env = {"STANDIN_LOG=" + log_, "STANDIN_ACTION=" + standin_action_};
     options.run_as = run_as;
     return test::RunProgram(VEMLO_BIN, argv, options);
   }
@@ -95,6 +98,7 @@ class VemloCli : public ::testing::Test {
     return args;
   }
 
+  std::string standin_action_ = "append:" + kFormattedMark;  // what the formatter does
   TempDir dir_;
   const std::string bin_ = dir_ / "bin";
   const std::string logs_ = dir_ / "log";
@@ -410,6 +414,127 @@ TEST_F(VemloCli, CRunnerAcceptsPathsUpTo256Bytes) {
   EXPECT_EQ(result.out, kEcho + "Backup file: \"" + backup + "\"\n");
   EXPECT_EQ(ReadFile(W(backup)), kSource);
   EXPECT_EQ(FormatterArgs(), IndentArgs({}, fits));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Assembly sources: sasm writes the .apr beside the source, and it takes the source's place.
+
+const std::string kAsmSource = "start: mov ax,1\n";
+const std::string kAsmFormatted = "start:\tmov\tax, 1\n";
+const std::string kNoOutput = "Error:  Operation failed (no output file created).\n";
+
+struct AsmCase {
+  std::string name;
+  std::string file;
+  std::vector<std::string> extra;
+  std::function<void(const VemloCli&)> setup;
+  std::string action;                    // what the stand-in sasm does
+  std::vector<std::string> sasm_args;    // what it must be given
+  std::string messages;                  // after the echo line
+  std::string source_after;              // the source's text at the end
+  std::optional<std::string> apr_after;  // the .apr's text at the end, if one is left
+};
+
+TEST_F(VemloCli, AsmRunnerPutsTheFormattersOutputInTheSourcesPlace) {
+  const auto nothing = [](const VemloCli&) {};
+  const auto stale_apr = [](const VemloCli& t) { WriteFile(t.W("boot.apr"), "stale\n"); };
+  const auto backup = [](const std::string& name) { return "Backup file: \"" + name + "\"\n"; };
+  const AsmCase cases[] = {
+      {"plain", "boot.asm", {}, nothing, "apr:" + kAsmFormatted,
+       {"-noasm", "-tabs", "boot.asm"}, backup("boot.000"), kAsmFormatted, {}},
+      {"any letter case", "Boot.ASM", {}, nothing, "apr:" + kAsmFormatted,
+       {"-noasm", "-tabs", "Boot.ASM"}, backup("Boot.000"), kAsmFormatted, {}},
+      {"extra words in order", "boot.asm", {"-x", "-indent=4 -comments=30"}, nothing,
+       "apr:" + kAsmFormatted, {"-noasm", "-tabs", "-x", "-indent=4", "-comments=30", "boot.asm"},
+       backup("boot.000"), kAsmFormatted, {}},
+      {"name with blanks and shell characters", "my boot;$(x)&'q'.asm", {}, nothing,
+       "apr:" + kAsmFormatted, {"-noasm", "-tabs", "my boot;$(x)&'q'.asm"},
+       backup("my boot;$(x)&'q'.000"), kAsmFormatted, {}},
+      {"no output", "boot.asm", {}, nothing, "", {"-noasm", "-tabs", "boot.asm"},
+       backup("boot.000") + kNoOutput, kAsmSource, {}},
+      {"stale output is not used", "boot.asm", {}, stale_apr, "",
+       {"-noasm", "-tabs", "boot.asm"}, backup("boot.000") + kNoOutput, kAsmSource, "stale\n"},
+      {"stale output rewritten is used", "boot.asm", {}, stale_apr, "apr:" + kAsmFormatted,
+       {"-noasm", "-tabs", "boot.asm"}, backup("boot.000"), kAsmFormatted, {}},
+      {"shares the backup sequence with the C source", "boot.asm", {},
+       [](const VemloCli& t) { WriteFile(t.W("boot.000"), "backup of boot.c\n"); },
+       "apr:" + kAsmFormatted, {"-noasm", "-tabs", "boot.asm"}, backup("boot.001"), kAsmFormatted,
+       {}},
+  };
+  for (const AsmCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetWork();
+    WriteFile(W(c.file), kAsmSource);
+    c.setup(*this);
+    const std::string backup_name = c.messages.substr(14, c.messages.find('"', 14) - 14);
+    standin_action_ = c.action;
+    std::vector<std::string> args = {c.file};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+
+    const RunResult result = Vemlo(args);
+    EXPECT_EQ(result.out, kEcho + c.messages);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(FormatterArgs(), c.sasm_args);
+    EXPECT_EQ(ReadFile(W(c.file)), c.source_after);
+    EXPECT_EQ(ReadFile(W(backup_name)), kAsmSource);
+    const std::string apr = c.file.substr(0, c.file.rfind('.')) + ".apr";
+    EXPECT_EQ(ReadFile(W(apr)), c.apr_after.value_or("<missing>"));
+  }
+}
+
+TEST_F(VemloCli, AsmRunnerKeepsTheSourcesMode) {
+  WriteFile(W("boot.asm"), kAsmSource);
+  ASSERT_EQ(::chmod(W("boot.asm").c_str(), 0640), 0);
+  standin_action_ = "apr:" + kAsmFormatted;
+  ASSERT_EQ(Vemlo({"boot.asm"}).status, 0);
+  struct stat info {};
+  ASSERT_EQ(::stat(W("boot.asm").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+  EXPECT_EQ(ReadFile(W("boot.asm")), kAsmFormatted);
+}
+
+TEST_F(VemloCli, AsmRunnerSaysSoWhenTheReplaceFails) {
+  if (!test::RunningAsRoot()) {
+    GTEST_SKIP() << "needs root to make a file that an unprivileged run cannot replace";
+  }
+  // In a sticky folder, nobody may create files but not replace root's.
+  ASSERT_EQ(::chmod(work_.c_str(), 01777), 0);
+  WriteFile(W("boot.asm"), kAsmSource);
+  standin_action_ = "apr:" + kAsmFormatted;
+
+  const RunResult result = Vemlo({"boot.asm"}, RunAs::Unprivileged);
+  EXPECT_EQ(result.out, kEcho + "Backup file: \"boot.000\"\n" +
+                            "Error:  could not replace \"boot.asm\" with \"boot.apr\".\n");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(ReadFile(W("boot.asm")), kAsmSource);
+  EXPECT_EQ(ReadFile(W("boot.apr")), kAsmFormatted);
+  EXPECT_EQ(ReadFile(W("boot.000")), kAsmSource);
+}
+
+TEST_F(VemloCli, AsmRunnerWithTheRealSasm) {
+  InstallProgram(SASM_BIN, "sasm");
+  const std::string original = test::ReadFile(std::string(CORPUS_DIR) + "/boot.asm");
+  sasm::Layout tabs;
+  tabs.tabs = true;
+  const std::string formatted = sasm::FormatText(original, tabs);
+  ASSERT_NE(formatted, original);
+  for (const std::string name : {"Boot.ASM", "my boot.asm"}) {
+    SCOPED_TRACE(name);
+    ResetWork();
+    WriteFile(W(name), original);
+    const std::string stem = name.substr(0, name.rfind('.'));
+
+    const RunResult result = Vemlo({name});
+    EXPECT_EQ(result.out, kEcho + "Backup file: \"" + stem + ".000\"\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(ReadFile(W(name)), formatted);
+    EXPECT_EQ(ReadFile(W(stem + ".000")), original);
+    EXPECT_FALSE(fs::exists(W(stem + ".apr")));
+    EXPECT_EQ(std::distance(fs::directory_iterator(work_), fs::directory_iterator()), 2)
+        << "only the source and its backup";
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // NUL byte) in the file that STANDIN_LOG names, then does what STANDIN_ACTION says to the file
 // named by its last argument:
 //   append:TEXT  appends TEXT to that file
+//   apr:TEXT     writes TEXT to the file's stem plus ".apr", as sasm does
 //   (unset)      nothing
 #include <cstdlib>
 #include <fstream>
@@ -27,6 +28,11 @@ int main(int argc, char** argv) {
   const std::string text = colon == std::string::npos ? "" : action.substr(colon + 1);
   if (verb == "append") {
     std::ofstream out(target, std::ios::binary | std::ios::app);
+    out << text;
+    return out.flush() ? 0 : 4;
+  }
+  if (verb == "apr") {
+    std::ofstream out(target.substr(0, target.rfind('.')) + ".apr", std::ios::binary | std::ios::trunc);
     out << text;
     return out.flush() ? 0 : 4;
   }

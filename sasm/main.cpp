@@ -1,0 +1,169 @@
+// sasm [options] FILE: writes the formatted text of the assembly source FILE to FILE's sibling
+// with the extension ".apr". FILE itself is never changed.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "format.h"
+#include "pathutil.h"
+#include "platform.h"
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "Usage: sasm [options] FILE\n"
+    "Writes the formatted text of the assembly source FILE to FILE's stem plus \".apr\";\n"
+    "FILE itself is never changed. The output appears whole or not at all.\n"
+    "\n"
+    "Options:\n"
+    "  -noasm        format only. sasm never assembles; without -noasm it formats all\n"
+    "                the same and says so on standard error\n"
+    "  -tabs         align with tab characters, columns rounded up to tab stops\n"
+    "  -indent=N     column of mnemonics and directives (default 8)\n"
+    "  -operands=N   column of operands (default 16)\n"
+    "  -comments=N   column of end-of-line comments (default 40)\n"
+    "  -tabwidth=N   width of a tab (default 8)\n"
+    "  -h, --help    print this text\n"
+    "  --            end of options: the next word is the file\n";
+
+/// How a run ends.
+enum Status { kOk = 0, kFailed = 1, kUsageError = 2 };
+
+struct Arguments {
+  sasm::Layout layout;
+  bool assemble = true;
+  bool help = false;
+  std::string file;
+};
+
+int Fail(int status, const std::string& message) {
+  std::fputs(("sasm: " + message + "\n").c_str(), stderr);
+  return status;
+}
+
+/// The value of "-NAME=N" in WORD, when WORD is that option with a number from LOW to HIGH.
+std::optional<int> NumberOption(std::string_view word, std::string_view name, int low, int high) {
+  if (word.substr(0, name.size()) != name) {
+    return std::nullopt;
+  }
+  const std::string digits(word.substr(name.size()));
+  if (digits.empty() || digits.size() > 4 || digits.find_first_not_of("0123456789") != std::string::npos) {
+    return std::nullopt;
+  }
+  const int value = std::atoi(digits.c_str());
+  if (value < low || value > high) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+/// Reads the command line; on a mistake gives the message to print instead.
+std::optional<std::string> ParseArguments(int argc, char** argv, Arguments& args) {
+  bool options_done = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view word = argv[i];
+    if (options_done || word.empty() || word[0] != '-') {
+      if (!args.file.empty()) {
+        return "only one file can be formatted at a time; try sasm -h";
+      }
+      args.file = word;
+      continue;
+    }
+    if (word == "--") {
+      options_done = true;
+    } else if (word == "-h" || word == "--help") {
+      args.help = true;
+    } else if (word == "-noasm") {
+      args.assemble = false;
+    } else if (word == "-tabs") {
+      args.layout.tabs = true;
+    } else if (auto n = NumberOption(word, "-indent=", 0, 255)) {
+      args.layout.mnemonic_column = *n;
+    } else if (auto n = NumberOption(word, "-operands=", 0, 255)) {
+      args.layout.operand_column = *n;
+    } else if (auto n = NumberOption(word, "-comments=", 0, 255)) {
+      args.layout.comment_column = *n;
+    } else if (auto n = NumberOption(word, "-tabwidth=", 1, 32)) {
+      args.layout.tab_width = *n;
+    } else {
+      return "unknown option or bad value \"" + std::string(word) + "\"; try sasm -h";
+    }
+  }
+  if (!args.help && args.file.empty()) {
+    return "no file given; try sasm -h";
+  }
+  return std::nullopt;
+}
+
+int Format(const Arguments& args) {
+  const std::string output = vemlo::ChangeExtension(args.file, ".apr");
+  if (vemlo::SameExtension(vemlo::FindExtension(args.file).value_or(""), ".apr")) {
+    return Fail(kUsageError, "\"" + args.file + "\" already ends in .apr, the output's extension");
+  }
+  std::FILE* in = std::fopen(args.file.c_str(), "rb");
+  if (in == nullptr) {
+    return Fail(kFailed, "cannot read \"" + args.file + "\": " + std::strerror(errno));
+  }
+  vemlo::platform::AtomicFile out(output, args.file);
+  if (out.Stream() == nullptr) {
+    const int error = errno;
+    (void)std::fclose(in);
+    return Fail(kFailed, "cannot write \"" + output + "\": " + std::strerror(error));
+  }
+
+  int read_error = 0;
+  int write_error = 0;
+  const bool done = sasm::FormatStream(
+      args.layout,
+      [&](char* buffer, std::size_t size) {
+        const std::size_t got = std::fread(buffer, 1, size, in);
+        if (got == 0 && std::ferror(in)) {
+          read_error = errno;
+        }
+        return got;
+      },
+      [&](std::string_view piece) {
+        if (std::fwrite(piece.data(), 1, piece.size(), out.Stream()) != piece.size()) {
+          write_error = errno;
+          return false;
+        }
+        return true;
+      });
+  (void)std::fclose(in);
+  if (read_error != 0) {
+    return Fail(kFailed, "cannot read \"" + args.file + "\": " + std::strerror(read_error));
+  }
+  if (!done || !out.Commit()) {
+    const int error = write_error != 0 ? write_error : errno;
+    return Fail(kFailed, "cannot write \"" + output + "\": " + std::strerror(error));
+  }
+  return kOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Arguments args;
+  if (const auto mistake = ParseArguments(argc, argv, args)) {
+    return Fail(kUsageError, *mistake);
+  }
+  if (args.help) {
+    std::fputs(std::string(kUsage).c_str(), stdout);
+    return kOk;
+  }
+  if (args.assemble) {
+    std::fputs("sasm: note: sasm formats only and never assembles; -noasm says so and silences "
+               "this note\n",
+               stderr);
+  }
+  try {
+    return Format(args);
+  } catch (const std::bad_alloc&) {
+    return Fail(kFailed, "out of memory");
+  }
+}

@@ -1,0 +1,71 @@
+#include "runners.h"
+
+#include <cstdio>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "pathutil.h"
+#include "testutil.h"
+
+namespace vemlo {
+namespace {
+
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
+
+TEST(BuildCommandLine, PrefixWordsThenTheQuotedPath) {
+  const std::string indent = "indent -bad -bli0 -ss -i3 -ip4 -fca -npsl -npcs -nut ";
+  EXPECT_EQ(BuildCommandLine(indent, {"-l100", "-bl"}, "C:/src/main.c"),
+            indent + "-l100 -bl C:/src/main.c");
+  EXPECT_EQ(BuildCommandLine(indent, {}, "main.c"), indent + "main.c");
+  EXPECT_EQ(BuildCommandLine("sasm -noasm -tabs ", {"-x"}, "C:/src/boot.asm"),
+            "sasm -noasm -tabs -x C:/src/boot.asm");
+  EXPECT_EQ(BuildCommandLine("sasm ", {"-a b"}, "my boot.asm"), "sasm -a b 'my boot.asm'");
+}
+
+TEST(MoveBackFile, ReplacesTheFileWithItsSibling) {
+  TempDir dir;
+  WriteFile(dir / "Boot.ASM", "old\n");
+  WriteFile(dir / "Boot.apr", "new\n");
+  MoveBackFile(dir / "Boot.ASM", ".asm", ".apr");
+  EXPECT_EQ(ReadFile(dir / "Boot.ASM"), "new\n");
+  EXPECT_EQ(ReadFile(dir / "Boot.apr"), "<missing>");
+}
+
+// The fatal checks write to standard output or standard error; the child sends standard output to
+// a file so that each stream can be checked on its own.
+TEST(MoveBackFileDeathTest, WrongExtensionEndsTheProcess) {
+  TempDir dir;
+  const std::string out = dir / "out";
+  WriteFile(dir / "boot.txt", "old\n");
+  WriteFile(dir / "boot.apr", "new\n");
+  EXPECT_EXIT(
+      {
+        (void)std::freopen(out.c_str(), "w", stdout);
+        MoveBackFile(dir / "boot.txt", ".asm", ".apr");
+      },
+      ::testing::ExitedWithCode(242),
+      "^Error:  file extension does not match expected value \\(\".txt\" != \".asm\"\\)\n$");
+  EXPECT_EQ(ReadFile(out), "");
+  EXPECT_EQ(ReadFile(dir / "boot.txt"), "old\n");
+  EXPECT_EQ(ReadFile(dir / "boot.apr"), "new\n");
+}
+
+TEST(MoveBackFileDeathTest, MissingReplacementEndsTheProcess) {
+  TempDir dir;
+  const std::string out = dir / "out";
+  WriteFile(dir / "boot.asm", "old\n");
+  EXPECT_EXIT(
+      {
+        (void)std::freopen(out.c_str(), "w", stdout);
+        MoveBackFile(dir / "boot.asm", ".asm", ".apr");
+      },
+      ::testing::ExitedWithCode(241), "^$");
+  EXPECT_EQ(ReadFile(out), "Assert error:  Source file does not exist in MoveBackFile\n");
+  EXPECT_EQ(ReadFile(dir / "boot.asm"), "old\n");
+}
+
+}  // namespace
+}  // namespace vemlo
