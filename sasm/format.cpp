@@ -8,11 +8,17 @@
 namespace sasm {
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
 
-bool IsQuote(char c) { return c == '\'' || c == '"' || c == '`'; }
+bool IsQuote(char c) {
+  return c == '\'' || c == '"' || c == '`';
+}
 
-bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsAsciiLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 bool IsLabelChar(char c) {
   if (IsAsciiLetter(c) || (c >= '0' && c <= '9') || (static_cast<unsigned char>(c) & 0x80) != 0) {
@@ -21,7 +27,9 @@ bool IsLabelChar(char c) {
   return std::string_view("_.$@?#~%").find(c) != std::string_view::npos;
 }
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char Lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) {
@@ -115,9 +123,10 @@ bool IsPrefix(std::string_view word) {
 
 /// Directives that name what they define with the word before them, as in "msg db 'hi'".
 bool NamesItsLabel(std::string_view word) {
-  return IsOneOf(word, {"db", "dw", "dd", "df", "dp", "dq", "dt", "do", "dy", "dz", "resb", "resw",
-                        "resd", "resq", "rest", "reso", "resy", "resz", "equ", "=", "textequ",
-                        "catstr", "macro", "segment", "ends", "struc"});
+  return IsOneOf(word,
+                 {"db",  "dw",   "dd",      "df",     "dp",    "dq",      "dt",   "do",   "dy",
+                  "dz",  "resb", "resw",    "resd",   "resq",  "rest",    "reso", "resy", "resz",
+                  "equ", "=",    "textequ", "catstr", "macro", "segment", "ends", "struc"});
 }
 
 /// MASM words that name a label only on a line that starts in the first column, since they also
@@ -128,7 +137,8 @@ bool NamesItsLabelInFirstColumn(std::string_view word, std::string_view after) {
   }
   const bool size = IsOneOf(word, {"byte", "sbyte", "word", "sword", "dword", "sdword", "fword",
                                    "qword", "tbyte", "oword", "real4", "real8", "real10"});
-  return size && !(after.size() > 0 && after[0] == '[') && !EqualsNoCase(SplitWord(after).first, "ptr");
+  return size && !(after.size() > 0 && after[0] == '[') &&
+         !EqualsNoCase(SplitWord(after).first, "ptr");
 }
 
 /// Section and memory-model lines, which stand in the first column.
@@ -294,7 +304,8 @@ void AppendCode(std::string_view code, bool first_column, const Layout& layout,
   if (fields.mnemonic.empty()) {
     return;
   }
-  const bool section = fields.label.empty() && fields.prefix.empty() && IsSectionLine(fields.mnemonic);
+  const bool section =
+      fields.label.empty() && fields.prefix.empty() && IsSectionLine(fields.mnemonic);
   if (!section) {
     writer.MoveTo(layout.mnemonic_column);
   }

@@ -52,7 +52,8 @@ std::optional<int> NumberOption(std::string_view word, std::string_view name, in
     return std::nullopt;
   }
   const std::string digits(word.substr(name.size()));
-  if (digits.empty() || digits.size() > 4 || digits.find_first_not_of("0123456789") != std::string::npos) {
+  if (digits.empty() || digits.size() > 4 ||
+      digits.find_first_not_of("0123456789") != std::string::npos) {
     return std::nullopt;
   }
   const int value = std::atoi(digits.c_str());
@@ -157,9 +158,10 @@ int main(int argc, char** argv) {
     return kOk;
   }
   if (args.assemble) {
-    std::fputs("sasm: note: sasm formats only and never assembles; -noasm says so and silences "
-               "this note\n",
-               stderr);
+    std::fputs(
+        "sasm: note: sasm formats only and never assembles; -noasm says so and silences "
+        "this note\n",
+        stderr);
   }
   try {
     return Format(args);

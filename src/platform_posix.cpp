@@ -198,7 +198,9 @@ AtomicFile::AtomicFile(std::string path, const std::string& mode_from)
   }
 }
 
-AtomicFile::~AtomicFile() { Discard(); }
+AtomicFile::~AtomicFile() {
+  Discard();
+}
 
 void AtomicFile::Discard() {
   if (stream_ != nullptr) {

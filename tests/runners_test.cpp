@@ -1,9 +1,9 @@
 #include "runners.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "pathutil.h"
 #include "testutil.h"

@@ -1,12 +1,11 @@
 // Runs the built sasm as a user would.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "format.h"
 #include "testutil.h"
@@ -45,7 +44,8 @@ TEST(SasmCli, WritesTheAprBesideTheSourceAndLeavesTheSourceAlone) {
       {{}, "start:  mov     ax, 1                   ; go\n", note},
       {{"-noasm", "-indent=4", "-operands=10", "-comments=20"}, "start: mov ax, 1    ; go\n", ""},
       {{"-noasm", "-tabs", "-tabwidth=4", "-indent=4", "-operands=8", "-comments=12"},
-       "start:\tmov\tax, 1\t; go\n", ""},
+       "start:\tmov\tax, 1\t; go\n",
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.options.size());
@@ -101,35 +101,59 @@ TEST(SasmCli, FailuresSayWhyAndLeaveNoOutput) {
   };
   const auto source = [](const TempDir& dir) { WriteFile(dir / "a.asm", kSource); };
   const Case cases[] = {
-      {"unknown option", {"-noasm", "-fast", "a.asm"}, source, 2,
+      {"unknown option",
+       {"-noasm", "-fast", "a.asm"},
+       source,
+       2,
        "sasm: unknown option or bad value \"-fast\"; try sasm -h\n"},
-      {"bad number", {"-indent=x", "a.asm"}, source, 2,
+      {"bad number",
+       {"-indent=x", "a.asm"},
+       source,
+       2,
        "sasm: unknown option or bad value \"-indent=x\"; try sasm -h\n"},
-      {"tab width out of range", {"-tabwidth=0", "a.asm"}, source, 2,
+      {"tab width out of range",
+       {"-tabwidth=0", "a.asm"},
+       source,
+       2,
        "sasm: unknown option or bad value \"-tabwidth=0\"; try sasm -h\n"},
       {"no file", {"-noasm"}, source, 2, "sasm: no file given; try sasm -h\n"},
-      {"two files", {"-noasm", "a.asm", "b.asm"}, source, 2,
+      {"two files",
+       {"-noasm", "a.asm", "b.asm"},
+       source,
+       2,
        "sasm: only one file can be formatted at a time; try sasm -h\n"},
-      {"missing file", {"-noasm", "missing.asm"}, source, 1,
+      {"missing file",
+       {"-noasm", "missing.asm"},
+       source,
+       1,
        "sasm: cannot read \"missing.asm\": No such file or directory\n"},
-      {"folder as input", {"-noasm", "dir.asm"},
-       [](const TempDir& dir) { ASSERT_EQ(::mkdir((dir / "dir.asm").c_str(), 0755), 0); }, 1,
+      {"folder as input",
+       {"-noasm", "dir.asm"},
+       [](const TempDir& dir) { ASSERT_EQ(::mkdir((dir / "dir.asm").c_str(), 0755), 0); },
+       1,
        "sasm: cannot read \"dir.asm\": Is a directory\n"},
-      {"input is already an .apr", {"-noasm", "a.APR"},
-       [](const TempDir& dir) { WriteFile(dir / "a.APR", kSource); }, 2,
+      {"input is already an .apr",
+       {"-noasm", "a.APR"},
+       [](const TempDir& dir) { WriteFile(dir / "a.APR", kSource); },
+       2,
        "sasm: \"a.APR\" already ends in .apr, the output's extension\n"},
-      {"output name taken by a folder", {"-noasm", "a.asm"},
+      {"output name taken by a folder",
+       {"-noasm", "a.asm"},
        [](const TempDir& dir) {
          WriteFile(dir / "a.asm", kSource);
          ASSERT_EQ(::mkdir((dir / "a.apr").c_str(), 0755), 0);
        },
-       1, "sasm: cannot write \"a.apr\": Is a directory\n"},
-      {"read-only folder", {"-noasm", "a.asm"},
+       1,
+       "sasm: cannot write \"a.apr\": Is a directory\n"},
+      {"read-only folder",
+       {"-noasm", "a.asm"},
        [](const TempDir& dir) {
          WriteFile(dir / "a.asm", kSource);
          ASSERT_EQ(::chmod(dir.Path().c_str(), 0555), 0);
        },
-       1, "sasm: cannot write \"a.apr\": Permission denied\n", RunAs::Unprivileged},
+       1,
+       "sasm: cannot write \"a.apr\": Permission denied\n",
+       RunAs::Unprivileged},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

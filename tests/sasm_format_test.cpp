@@ -1,17 +1,18 @@
-#include "format.h"
+#include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
+#include "format.h"
 #include "testutil.h"
 
 namespace sasm {
 namespace {
 
-Layout Spaces() { return Layout{}; }
+Layout Spaces() {
+  return Layout{};
+}
 
 Layout Tabs() {
   Layout layout;
@@ -87,8 +88,7 @@ TEST(SasmLayout, PutsEachFieldInItsColumn) {
       {"bracket directive", "   [bits 16]\n", Spaces(), "[bits 16]\n"},
       {"section", "  section   .text\n", Spaces(), "section .text\n"},
       {"MASM model", "   .model small\n", Spaces(), ".model small\n"},
-      {"MASM segment", "code segment public 'CODE'\n", Spaces(),
-       "code    segment public 'CODE'\n"},
+      {"MASM segment", "code segment public 'CODE'\n", Spaces(), "code    segment public 'CODE'\n"},
       {"UTF-8 label takes one column a character", "\xC3\xA9t\xC3\xA9: nop\n", Spaces(),
        "\xC3\xA9t\xC3\xA9:    nop\n"},
       {"tabs", "start: mov ax,1 ; c\n", Tabs(), "start:\tmov\tax, 1\t\t\t; c\n"},
@@ -164,7 +164,8 @@ TEST(SasmCorpus, FormatsAsExpectedAndHoldsTheGuarantees) {
 
 TEST(SasmCorpus, ReadingInAnyPiecesGivesTheSameText) {
   const std::string input = vemlo::test::ReadFile(std::string(CORPUS_DIR) + "/routines.asm");
-  for (const std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{4096}}) {
+  for (const std::size_t piece :
+       {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{4096}}) {
     SCOPED_TRACE(piece);
     std::string_view rest = input;
     std::string output;
@@ -233,8 +234,8 @@ class LineGenerator {
           line.untouchable.push_back(literal);
           line.text += literal;
         } else {
-          line.text += Pick({"ax", "[bx + si]", "word", "ptr", "0x7c00", "$-$$", "<a,  b>", "1", "%1",
-                             "es:[di]", "label"});
+          line.text += Pick({"ax", "[bx + si]", "word", "ptr", "0x7c00", "$-$$", "<a,  b>", "1",
+                             "%1", "es:[di]", "label"});
         }
       }
     }

@@ -32,7 +32,8 @@ int main(int argc, char** argv) {
     return out.flush() ? 0 : 4;
   }
   if (verb == "apr") {
-    std::ofstream out(target.substr(0, target.rfind('.')) + ".apr", std::ios::binary | std::ios::trunc);
+    std::ofstream out(target.substr(0, target.rfind('.')) + ".apr",
+                      std::ios::binary | std::ios::trunc);
     out << text;
     return out.flush() ? 0 : 4;
   }
