@@ -1,55 +1,67 @@
 #include "format.h"
 
 #include <algorithm>
-#include <initializer_list>
-#include <tuple>
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace sasm {
 namespace {
 
+// Character classes, looked up in a table: the formatter touches every byte of its input.
+enum : unsigned char {
+  kBlank = 1,
+  kQuote = 2,
+  kSemicolon = 4,
+  kComma = 8,
+  kAngle = 16,  // '<', which opens a MASM text literal
+  kLabel = 32,  // may stand in a label or a name
+};
+
+constexpr std::array<unsigned char, 256> MakeClasses() {
+  std::array<unsigned char, 256> classes{};
+  for (const char c : {' ', '\t', '\r', '\v', '\f'}) {
+    classes[static_cast<unsigned char>(c)] = kBlank;
+  }
+  for (const char c : {'\'', '"', '`'}) {
+    classes[static_cast<unsigned char>(c)] = kQuote;
+  }
+  classes[';'] = kSemicolon;
+  classes[','] = kComma;
+  classes['<'] = kAngle;
+  for (int c = 0; c < 256; ++c) {
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    const bool digit = c >= '0' && c <= '9';
+    const bool other = c == '_' || c == '.' || c == '$' || c == '@' || c == '?' || c == '#' ||
+                       c == '~' || c == '%';
+    if (letter || digit || other || c >= 0x80) {
+      classes[static_cast<std::size_t>(c)] |= kLabel;
+    }
+  }
+  return classes;
+}
+
+constexpr std::array<unsigned char, 256> kClasses = MakeClasses();
+
+bool Is(char c, unsigned char classes) {
+  return (kClasses[static_cast<unsigned char>(c)] & classes) != 0;
+}
+
 bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+  return Is(c, kBlank);
 }
 
 bool IsQuote(char c) {
-  return c == '\'' || c == '"' || c == '`';
+  return Is(c, kQuote);
+}
+
+bool IsLabelChar(char c) {
+  return Is(c, kLabel);
 }
 
 bool IsAsciiLetter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-bool IsLabelChar(char c) {
-  if (IsAsciiLetter(c) || (c >= '0' && c <= '9') || (static_cast<unsigned char>(c) & 0x80) != 0) {
-    return true;
-  }
-  return std::string_view("_.$@?#~%").find(c) != std::string_view::npos;
-}
-
-char Lower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Lower(a[i]) != Lower(b[i])) {
-      return false;
-    }
-  }
-  return true;
-}
-
-bool IsOneOf(std::string_view word, std::initializer_list<std::string_view> words) {
-  for (const std::string_view candidate : words) {
-    if (EqualsNoCase(word, candidate)) {
-      return true;
-    }
-  }
-  return false;
 }
 
 std::string_view TrimLeft(std::string_view text) {
@@ -68,19 +80,48 @@ std::string_view TrimRight(std::string_view text) {
   return text.substr(0, end);
 }
 
-/// Splits TEXT (which starts with no blank) at its first blank outside a string: the word and
-/// what follows it.
-std::pair<std::string_view, std::string_view> SplitWord(std::string_view text) {
-  char quote = 0;
-  std::size_t end = 0;
-  for (; end < text.size() && (quote != 0 || !IsBlank(text[end])); ++end) {
-    if (quote == 0 && IsQuote(text[end])) {
-      quote = text[end];
-    } else if (quote != 0 && text[end] == quote) {
-      quote = 0;
+/// Eight bytes of TEXT from START on, as one word, for looking at them all at once.
+std::uint64_t LoadWord(const char* bytes) {
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+constexpr std::uint64_t kOnes = 0x0101010101010101u;
+constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+
+/// Nonzero if one of the eight bytes of WORD is BYTE.
+constexpr std::uint64_t HasByte(std::uint64_t word, unsigned char byte) {
+  const std::uint64_t x = word ^ (kOnes * byte);
+  return (x - kOnes) & ~x & kHighBits;
+}
+
+/// Where a string ends: one past its closing quote, or the end of the text when it is not closed.
+struct StringEnd {
+  std::size_t end;
+  bool closed;
+};
+
+/// The end of the string that opens at TEXT[START]. NASM backquote strings have C-style escapes.
+StringEnd SkipString(std::string_view text, std::size_t start) {
+  const char quote = text[start];
+  for (std::size_t i = start + 1; i < text.size(); ++i) {
+    if (quote == '`' && text[i] == '\\') {
+      ++i;
+    } else if (text[i] == quote) {
+      return {i + 1, true};
     }
   }
-  return {text.substr(0, end), TrimLeft(text.substr(end))};
+  return {text.size(), false};
+}
+
+/// Where the first word of TEXT ends: at its first blank outside a string.
+std::size_t WordEnd(std::string_view text) {
+  std::size_t end = 0;
+  while (end < text.size() && !IsBlank(text[end])) {
+    end = IsQuote(text[end]) ? SkipString(text, end).end : end + 1;
+  }
+  return end;
 }
 
 /// True if WORD is a name: an instruction or directive, not a string or an expression.
@@ -96,153 +137,332 @@ bool IsName(std::string_view word) {
 /// Where the ';' that starts LINE's comment stands, or npos. ENDS_IN_QUOTE tells whether the line
 /// ends inside an unclosed string, whose trailing blanks then belong to the string.
 std::size_t FindComment(std::string_view line, bool& ends_in_quote) {
-  char quote = 0;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (quote != 0) {
-      if (quote == '`' && c == '\\') {
-        ++i;  // NASM backquote strings have C-style escapes
-      } else if (c == quote) {
-        quote = 0;
+  ends_in_quote = false;
+  for (std::size_t i = 0; i < line.size();) {
+    if (i + 8 <= line.size()) {
+      const std::uint64_t word = LoadWord(line.data() + i);
+      if ((HasByte(word, ';') | HasByte(word, '\'') | HasByte(word, '"') | HasByte(word, '`')) ==
+          0) {
+        i += 8;
+        continue;
       }
-    } else if (IsQuote(c)) {
-      quote = c;
-    } else if (c == ';') {
-      ends_in_quote = false;
+    }
+    if (!Is(line[i], kQuote | kSemicolon)) {
+      ++i;
+    } else if (line[i] == ';') {
       return i;
+    } else {
+      const StringEnd string = SkipString(line, i);
+      ends_in_quote = !string.closed;
+      i = string.end;
     }
   }
-  ends_in_quote = quote != 0;
   return std::string_view::npos;
 }
 
-/// Instruction prefixes, kept together with the instruction they modify.
-bool IsPrefix(std::string_view word) {
-  return IsOneOf(word, {"rep", "repe", "repz", "repne", "repnz", "lock"});
-}
+/// What a word is to the layout, when it is one of the words that the layout knows.
+enum : unsigned {
+  kPrefix = 1,               // rep, lock: kept with the instruction after it
+  kNamesLabel = 2,           // db, equ, macro: the word before it is a name it defines
+  kNamesLabelInColumn1 = 4,  // PROC, LABEL: the same, on a line that starts in the first column
+  kSize = 8,                 // BYTE, WORD: the same, unless an operand follows ("push word [bx]")
+  kSection = 16,             // section, .model, .386: the line stands in the first column
+};
 
-/// Directives that name what they define with the word before them, as in "msg db 'hi'".
-bool NamesItsLabel(std::string_view word) {
-  return IsOneOf(word,
-                 {"db",  "dw",   "dd",      "df",     "dp",    "dq",      "dt",   "do",   "dy",
-                  "dz",  "resb", "resw",    "resd",   "resq",  "rest",    "reso", "resy", "resz",
-                  "equ", "=",    "textequ", "catstr", "macro", "segment", "ends", "struc"});
-}
+struct KnownWord {
+  std::string_view name;  // in lower case
+  unsigned kinds;
+};
 
-/// MASM words that name a label only on a line that starts in the first column, since they also
-/// stand after instructions ("push word [bx]", "call label").
-bool NamesItsLabelInFirstColumn(std::string_view word, std::string_view after) {
-  if (IsOneOf(word, {"label", "proc", "endp", "struct", "union", "record", "typedef", "group"})) {
-    return true;
+constexpr KnownWord kKnownWords[] = {
+    {"rep", kPrefix},
+    {"repe", kPrefix},
+    {"repz", kPrefix},
+    {"repne", kPrefix},
+    {"repnz", kPrefix},
+    {"lock", kPrefix},
+    {"db", kNamesLabel},
+    {"dw", kNamesLabel},
+    {"dd", kNamesLabel},
+    {"df", kNamesLabel},
+    {"dp", kNamesLabel},
+    {"dq", kNamesLabel},
+    {"dt", kNamesLabel},
+    {"do", kNamesLabel},
+    {"dy", kNamesLabel},
+    {"dz", kNamesLabel},
+    {"resb", kNamesLabel},
+    {"resw", kNamesLabel},
+    {"resd", kNamesLabel},
+    {"resq", kNamesLabel},
+    {"rest", kNamesLabel},
+    {"reso", kNamesLabel},
+    {"resy", kNamesLabel},
+    {"resz", kNamesLabel},
+    {"equ", kNamesLabel},
+    {"=", kNamesLabel},
+    {"textequ", kNamesLabel},
+    {"catstr", kNamesLabel},
+    {"macro", kNamesLabel},
+    {"ends", kNamesLabel},
+    {"struc", kNamesLabel},
+    {"segment", kNamesLabel | kSection},
+    {"label", kNamesLabelInColumn1},
+    {"proc", kNamesLabelInColumn1},
+    {"endp", kNamesLabelInColumn1},
+    {"struct", kNamesLabelInColumn1},
+    {"union", kNamesLabelInColumn1},
+    {"record", kNamesLabelInColumn1},
+    {"typedef", kNamesLabelInColumn1},
+    {"group", kNamesLabelInColumn1},
+    {"byte", kSize},
+    {"sbyte", kSize},
+    {"word", kSize},
+    {"sword", kSize},
+    {"dword", kSize},
+    {"sdword", kSize},
+    {"fword", kSize},
+    {"qword", kSize},
+    {"tbyte", kSize},
+    {"oword", kSize},
+    {"real4", kSize},
+    {"real8", kSize},
+    {"real10", kSize},
+    {"section", kSection},
+    {".model", kSection},
+    {".code", kSection},
+    {".data", kSection},
+    {".data?", kSection},
+    {".const", kSection},
+    {".stack", kSection},
+    {".fardata", kSection},
+    {".fardata?", kSection},
+};
+
+constexpr std::size_t kLongestKnownWord = 9;
+constexpr std::size_t kWordSlots = 256;  // a power of two, well above the number of words
+
+constexpr std::uint32_t HashWord(std::string_view word) {
+  std::uint32_t hash = 2166136261u;
+  for (const char c : word) {
+    hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
   }
-  const bool size = IsOneOf(word, {"byte", "sbyte", "word", "sword", "dword", "sdword", "fword",
-                                   "qword", "tbyte", "oword", "real4", "real8", "real10"});
-  return size && !(after.size() > 0 && after[0] == '[') &&
-         !EqualsNoCase(SplitWord(after).first, "ptr");
+  return hash;
 }
 
-/// Section and memory-model lines, which stand in the first column.
-bool IsSectionLine(std::string_view word) {
+/// The known words in an open-addressing table, so that a word is looked up in one or two steps.
+constexpr std::array<KnownWord, kWordSlots> MakeWordTable() {
+  std::array<KnownWord, kWordSlots> table{};
+  for (const KnownWord& word : kKnownWords) {
+    std::size_t slot = HashWord(word.name) & (kWordSlots - 1);
+    while (!table[slot].name.empty()) {
+      slot = (slot + 1) & (kWordSlots - 1);
+    }
+    table[slot] = word;
+  }
+  return table;
+}
+
+constexpr std::array<KnownWord, kWordSlots> kWordTable = MakeWordTable();
+
+constexpr char FoldCase(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+/// For each length, a bit for each first character (its low six bits) that a known word of that
+/// length starts with: most words are ruled out by their first character alone.
+constexpr std::array<std::uint64_t, kLongestKnownWord + 1> MakeFirstCharacters() {
+  std::array<std::uint64_t, kLongestKnownWord + 1> first{};
+  for (const KnownWord& word : kKnownWords) {
+    first[word.name.size()] |= std::uint64_t{1} << (word.name[0] & 63);
+  }
+  return first;
+}
+
+constexpr std::array<std::uint64_t, kLongestKnownWord + 1> kFirstCharacters = MakeFirstCharacters();
+
+/// The kinds of WORD, compared without regard to ASCII case.
+unsigned Classify(std::string_view word) {
   if (word.size() > 1 && word[0] == '.' && word[1] >= '0' && word[1] <= '9') {
-    return true;  // processor selection: .386, .8086
+    return kSection;  // processor selection: .386, .8086
   }
-  return IsOneOf(word, {"section", "segment", ".model", ".code", ".data", ".data?", ".const",
-                        ".stack", ".fardata", ".fardata?"});
+  if (word.empty() || word.size() > kLongestKnownWord ||
+      ((kFirstCharacters[word.size()] >> (FoldCase(word[0]) & 63)) & 1) == 0) {
+    return 0;
+  }
+  char lower[kLongestKnownWord];
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    lower[i] = FoldCase(word[i]);
+  }
+  const std::string_view folded(lower, word.size());
+  for (std::size_t slot = HashWord(folded) & (kWordSlots - 1); !kWordTable[slot].name.empty();
+       slot = (slot + 1) & (kWordSlots - 1)) {
+    if (kWordTable[slot].name == folded) {
+      return kWordTable[slot].kinds;
+    }
+  }
+  return 0;
 }
 
-/// Appends text to one output line and keeps track of the column it has reached.
-class LineWriter {
- public:
-  LineWriter(std::string& out, const Layout& layout) : out_(out), layout_(layout) {}
+bool IsPtr(std::string_view word) {
+  return word.size() == 3 && (word[0] | 0x20) == 'p' && (word[1] | 0x20) == 't' &&
+         (word[2] | 0x20) == 'r';
+}
 
+/// A growing byte buffer whose appends stay inline: a few pieces go in for every line.
+class OutputBuffer {
+ public:
   void Append(std::string_view text) {
-    out_.append(text);
-    for (const char c : text) {
-      Advance(c);
+    if (!text.empty()) {
+      Reserve(text.size());
+      std::memcpy(data_.data() + size_, text.data(), text.size());
+      size_ += text.size();
     }
   }
 
-  void Append(char c) {
-    out_.push_back(c);
-    Advance(c);
+  void Append(char c, std::size_t count = 1) {
+    Reserve(count);
+    std::memset(data_.data() + size_, c, count);
+    size_ += count;
   }
+
+  [[nodiscard]] std::size_t Size() const { return size_; }
+  [[nodiscard]] char At(std::size_t index) const { return data_[index]; }
+  [[nodiscard]] std::string_view View() const { return {data_.data(), size_}; }
+  void Clear() { size_ = 0; }
+
+ private:
+  void Reserve(std::size_t more) {
+    if (size_ + more > data_.size()) {
+      data_.resize(std::max(2 * data_.size(), size_ + more));
+    }
+  }
+
+  std::vector<char> data_ = std::vector<char>(512 * 1024);
+  std::size_t size_ = 0;
+};
+
+/// Appends the fields of one output line, and works out the column it has reached when asked.
+class LineWriter {
+ public:
+  LineWriter(OutputBuffer& out, const Layout& layout)
+      : out_(out), layout_(layout), counted_(out.Size()) {}
+
+  void Append(std::string_view text) { out_.Append(text); }
+
+  void Append(char c) { out_.Append(c); }
 
   /// Moves to COLUMN; when the line already reaches it, to one blank or tab further.
   void MoveTo(int column) {
-    if (column_ >= column) {
-      if (column_ > 0) {
-        Append(layout_.tabs ? '\t' : ' ');
-      }
+    const int now = Column();
+    if (now >= column && now == 0) {
       return;
     }
-    while (column_ < column) {
-      Append(layout_.tabs ? '\t' : ' ');
+    int reached = column;
+    if (now >= column && !layout_.tabs) {
+      out_.Append(' ');
+      reached = now + 1;
+    } else if (!layout_.tabs) {
+      out_.Append(' ', static_cast<std::size_t>(column - now));
+    } else {
+      // One tab to the next stop, then whole tabs until the column is reached (or passed, when
+      // it is not a stop, or when the line was already there).
+      reached = (now / layout_.tab_width + 1) * layout_.tab_width;
+      std::size_t tabs = 1;
+      for (; reached < column; reached += layout_.tab_width) {
+        ++tabs;
+      }
+      out_.Append('\t', tabs);
     }
+    column_ = reached;
+    counted_ = out_.Size();
   }
-
-  [[nodiscard]] int Column() const { return column_; }
 
  private:
-  void Advance(char c) {
-    if (c == '\t') {
-      column_ = (column_ / layout_.tab_width + 1) * layout_.tab_width;
-    } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
-      ++column_;  // a UTF-8 continuation byte does not take a column of its own
+  int Column() {
+    const std::string_view text = out_.View();
+    for (; counted_ < text.size(); ++counted_) {
+      // Blocks without tabs and without UTF-8 take one column a byte.
+      while (counted_ + 8 <= text.size()) {
+        const std::uint64_t word = LoadWord(text.data() + counted_);
+        if (((word & kHighBits) | HasByte(word, '\t')) != 0) {
+          break;
+        }
+        counted_ += 8;
+        column_ += 8;
+      }
+      if (counted_ == text.size()) {
+        break;
+      }
+      const char c = text[counted_];
+      if (c == '\t') {
+        column_ = (column_ / layout_.tab_width + 1) * layout_.tab_width;
+      } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+        ++column_;  // a UTF-8 continuation byte does not take a column of its own
+      }
     }
+    return column_;
   }
 
-  std::string& out_;
+  OutputBuffer& out_;
   const Layout& layout_;
+  std::size_t counted_;  // how much of out_ the column takes account of
   int column_ = 0;
 };
+
+/// Where the MASM text literal that opens at TEXT[START] ends (one past its '>', with nested
+/// literals and strings inside it), or the end of TEXT.
+std::size_t SkipTextLiteral(std::string_view text, std::size_t start) {
+  int depth = 0;
+  for (std::size_t i = start; i < text.size();) {
+    const char c = text[i];
+    if (IsQuote(c)) {
+      i = SkipString(text, i).end;
+      continue;
+    }
+    if (c == '<') {
+      ++depth;
+    } else if (c == '>' && --depth == 0) {
+      return i + 1;
+    }
+    ++i;
+  }
+  return text.size();
+}
 
 /// Appends OPERANDS with blanks evened out: one blank where there were several, none before a
 /// comma and one after it. Strings and MASM <text literals> are copied as they stand.
 void AppendOperands(std::string_view operands, LineWriter& writer) {
-  char quote = 0;
-  int angle_depth = 0;
   bool blank_pending = false;
-  for (std::size_t i = 0; i < operands.size(); ++i) {
+  for (std::size_t i = 0; i < operands.size();) {
     const char c = operands[i];
-    if (quote != 0) {
-      writer.Append(c);
-      if (quote == '`' && c == '\\' && i + 1 < operands.size()) {
-        writer.Append(operands[++i]);
-      } else if (c == quote) {
-        quote = 0;
-      }
-      continue;
-    }
-    if (angle_depth > 0) {
-      writer.Append(c);
-      if (IsQuote(c)) {
-        quote = c;
-      } else if (c == '<') {
-        ++angle_depth;
-      } else if (c == '>') {
-        --angle_depth;
-      }
-      continue;
-    }
     if (IsBlank(c)) {
       blank_pending = true;
+      ++i;
       continue;
     }
     if (c == ',') {
       writer.Append(c);
       blank_pending = true;
+      ++i;
       continue;
     }
     if (blank_pending) {
       writer.Append(' ');
       blank_pending = false;
     }
-    writer.Append(c);
+    std::size_t end = i + 1;
     if (IsQuote(c)) {
-      quote = c;
+      end = SkipString(operands, i).end;
     } else if (c == '<') {
-      angle_depth = 1;
+      end = SkipTextLiteral(operands, i);
+    } else {
+      while (end < operands.size() && !Is(operands[end], kBlank | kComma | kQuote | kAngle)) {
+        ++end;
+      }
     }
+    writer.Append(operands.substr(i, end - i));
+    i = end;
   }
 }
 
@@ -252,6 +472,7 @@ struct Fields {
   std::string_view prefix;    // rep, lock, ...
   std::string_view mnemonic;  // instruction or directive
   std::string_view operands;
+  bool section = false;  // a section line, which stands in the first column
 };
 
 Fields SplitFields(std::string_view code, bool first_column) {
@@ -269,21 +490,38 @@ Fields SplitFields(std::string_view code, bool first_column) {
     fields.label = code.substr(0, end);
     rest = TrimLeft(code.substr(end));
   }
-  std::tie(fields.mnemonic, fields.operands) = SplitWord(rest);
+  const std::size_t mnemonic_end = WordEnd(rest);
+  fields.mnemonic = rest.substr(0, mnemonic_end);
+  fields.operands = TrimLeft(rest.substr(mnemonic_end));
+  const unsigned kinds = Classify(fields.mnemonic);
+  fields.section = fields.label.empty() && (kinds & kSection) != 0;
   if (fields.operands.empty()) {
     return fields;
   }
-  const auto [second, after_second] = SplitWord(fields.operands);
+  const std::size_t second_end = WordEnd(fields.operands);
+  const std::string_view second = fields.operands.substr(0, second_end);
+  const std::string_view after_second = TrimLeft(fields.operands.substr(second_end));
   if (!IsName(second)) {
     return fields;
   }
-  if (IsPrefix(fields.mnemonic)) {
+  const unsigned second_kinds = Classify(second);
+  if ((kinds & kPrefix) != 0) {
     fields.prefix = fields.mnemonic;
     fields.mnemonic = second;
     fields.operands = after_second;
-  } else if (fields.label.empty() && !IsSectionLine(fields.mnemonic) &&
-             (NamesItsLabel(second) ||
-              (first_column && NamesItsLabelInFirstColumn(second, after_second)))) {
+    fields.section = false;
+    return fields;
+  }
+  if (!fields.label.empty() || fields.section) {
+    return fields;
+  }
+  const bool sized_operand =
+      !after_second.empty() &&
+      (after_second[0] == '[' || IsPtr(after_second.substr(0, WordEnd(after_second))));
+  const bool names_label = (second_kinds & kNamesLabel) != 0 ||
+                           (first_column && ((second_kinds & kNamesLabelInColumn1) != 0 ||
+                                             ((second_kinds & kSize) != 0 && !sized_operand)));
+  if (names_label) {
     fields.label = fields.mnemonic;
     fields.mnemonic = second;
     fields.operands = after_second;
@@ -304,9 +542,7 @@ void AppendCode(std::string_view code, bool first_column, const Layout& layout,
   if (fields.mnemonic.empty()) {
     return;
   }
-  const bool section =
-      fields.label.empty() && fields.prefix.empty() && IsSectionLine(fields.mnemonic);
-  if (!section) {
+  if (!fields.section) {
     writer.MoveTo(layout.mnemonic_column);
   }
   if (!fields.prefix.empty()) {
@@ -317,7 +553,7 @@ void AppendCode(std::string_view code, bool first_column, const Layout& layout,
   if (fields.operands.empty()) {
     return;
   }
-  if (section) {
+  if (fields.section) {
     writer.Append(' ');
   } else {
     writer.MoveTo(layout.operand_column);
@@ -325,9 +561,8 @@ void AppendCode(std::string_view code, bool first_column, const Layout& layout,
   AppendOperands(fields.operands, writer);
 }
 
-}  // namespace
-
-void FormatLine(std::string_view line, const Layout& layout, std::string& out) {
+/// Appends the formatted form of LINE (one line, without its line end) to OUT.
+void FormatLine(std::string_view line, const Layout& layout, OutputBuffer& out) {
   bool ends_in_quote = false;
   const std::size_t semicolon = FindComment(line, ends_in_quote);
   std::string_view code = TrimLeft(line.substr(0, semicolon));
@@ -349,23 +584,24 @@ void FormatLine(std::string_view line, const Layout& layout, std::string& out) {
   writer.Append(comment);
 }
 
+}  // namespace
+
 bool FormatStream(const Layout& layout, const std::function<std::size_t(char*, std::size_t)>& read,
                   const std::function<bool(std::string_view)>& write) {
   constexpr std::size_t kChunk = 256 * 1024;
   std::vector<char> buffer(kChunk);
-  std::string out;
-  out.reserve(kChunk + 1024);
+  OutputBuffer out;
   std::string carry;  // the start of a line that the last chunk cut off
   std::string_view line_end = "\n";
 
   const auto format = [&](std::string_view line) {
     FormatLine(line, layout, out);
-    out.append(line_end);
-    if (out.size() < kChunk) {
+    out.Append(line_end);
+    if (out.Size() < kChunk) {
       return true;
     }
-    const bool written = write(out);
-    out.clear();
+    const bool written = write(out.View());
+    out.Clear();
     return written;
   };
 
@@ -393,7 +629,7 @@ bool FormatStream(const Layout& layout, const std::function<std::size_t(char*, s
   if (!carry.empty() && !format(carry)) {
     return false;
   }
-  return out.empty() || write(out);
+  return out.Size() == 0 || write(out.View());
 }
 
 std::string FormatText(std::string_view text, const Layout& layout) {

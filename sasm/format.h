@@ -18,9 +18,6 @@ struct Layout {
   bool tabs = false;        // align with tab characters instead of blanks
 };
 
-/// Appends the formatted form of LINE (one line, without its line end) to OUT.
-void FormatLine(std::string_view line, const Layout& layout, std::string& out);
-
 /// Reads text through READ (which fills a buffer and gives the number of bytes, 0 at the end) and
 /// hands the formatted text to WRITE in pieces (WRITE returns false to stop). Each line keeps its
 /// own line end, LF or CR LF; a last line without one gets the one before it (LF if there is none
