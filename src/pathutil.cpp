@@ -139,8 +139,22 @@ std::string QuotePosixArgument(std::string_view word) {
   return quoted;
 }
 
-std::string QuoteForInterpreter(std::string_view word) {
+std::optional<std::string> QuoteCmdArgument(std::string_view word) {
+  if (word.find_first_of("%\"") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  // Backslashes before the closing quote would escape it for the program's argument parser.
+  const std::size_t last = word.find_last_not_of('\\');
+  const std::size_t trailing = word.size() - (last == std::string_view::npos ? 0 : last + 1);
+  return ConcatStrings(ConcatStrings(ConcatStrings("\"", word), std::string(trailing, '\\')), "\"");
+}
+
+std::optional<std::string> QuoteForInterpreter(std::string_view word) {
+#ifdef _WIN32
+  return QuoteCmdArgument(word);
+#else
   return QuotePosixArgument(word);
+#endif
 }
 
 std::string BackupName(std::string_view stem, int number) {

@@ -66,8 +66,13 @@ void PrintErr(std::string_view text);
 /// exactly these bytes. A word of only harmless characters comes back as it is.
 [[nodiscard]] std::string QuotePosixArgument(std::string_view word);
 
-/// WORD quoted for this platform's command interpreter (see QuotePosixArgument).
-[[nodiscard]] std::string QuoteForInterpreter(std::string_view word);
+/// WORD in double quotes for cmd.exe, so that it arrives as one argument with these bytes; nothing
+/// when WORD holds a character that cmd.exe acts on even inside double quotes ('%', '"').
+[[nodiscard]] std::optional<std::string> QuoteCmdArgument(std::string_view word);
+
+/// WORD quoted for this platform's command interpreter, or nothing when it cannot be passed on
+/// whole (see QuotePosixArgument and QuoteCmdArgument).
+[[nodiscard]] std::optional<std::string> QuoteForInterpreter(std::string_view word);
 
 /// The backup name with NUMBER for a source whose stem is STEM: "STEM.007" for 7.
 [[nodiscard]] std::string BackupName(std::string_view stem, int number);

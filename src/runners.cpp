@@ -7,15 +7,23 @@
 
 namespace vemlo {
 
-std::string BuildCommandLine(std::string_view prefix, const std::vector<std::string>& extra_words,
-                             std::string_view path) {
+std::optional<std::string> BuildCommandLine(std::string_view prefix,
+                                            const std::vector<std::string>& extra_words,
+                                            std::string_view path) {
+  const std::optional<std::string> quoted = QuoteForInterpreter(path);
+  if (!quoted) {
+    PrintOut("Error:  \"" + std::string(path) +
+             "\" holds a % sign, which the command interpreter would expand; the file was not "
+             "formatted.\n");
+    return std::nullopt;
+  }
   std::string line = CheckedStrdup(prefix);
   for (const std::string& word : extra_words) {
     // Extra words are options on purpose: the interpreter may split them.
     line = ConcatStrings(line, word);
     line = ConcatStrings(line, " ");
   }
-  return ConcatStrings(line, QuoteForInterpreter(path));
+  return ConcatStrings(line, *quoted);
 }
 
 void IndentCFile(const std::string& path, const std::vector<std::string>& extra_words) {
@@ -24,20 +32,22 @@ void IndentCFile(const std::string& path, const std::vector<std::string>& extra_
     return;
   }
   const std::string prefix = ConcatStrings(ConcatStrings("indent ", kCHouseStyle), " ");
-  if (!BackupFile(path)) {
+  const std::optional<std::string> line = BuildCommandLine(prefix, extra_words, path);
+  if (!line || !BackupFile(path)) {
     return;
   }
-  platform::RunCommand(BuildCommandLine(prefix, extra_words, path));
+  platform::RunCommand(*line);
 }
 
 void IndentAsmFile(const std::string& path, const std::vector<std::string>& extra_words) {
-  if (!BackupFile(path)) {
+  const std::optional<std::string> line = BuildCommandLine("sasm -noasm -tabs ", extra_words, path);
+  if (!line || !BackupFile(path)) {
     return;
   }
   const std::string output = ChangeExtension(path, ".apr");
   // An output left over from an earlier run must not pass for this run's.
   const std::optional<platform::FileStamp> earlier = platform::StampOf(output);
-  platform::RunCommand(BuildCommandLine("sasm -noasm -tabs ", extra_words, path));
+  platform::RunCommand(*line);
   const std::optional<platform::FileStamp> now = platform::StampOf(output);
   if (now && now != earlier && FileExists(output)) {
     MoveBackFile(path, ".asm", ".apr");

@@ -2,6 +2,7 @@
 // command interpreter, and leaves the formatted text at the source's path.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,10 +16,10 @@ inline constexpr std::string_view kCHouseStyle = "-bad -bli0 -ss -i3 -ip4 -fca -
 inline constexpr std::size_t kLongestCPath = 256;
 
 /// The formatter command line: PREFIX (which ends in a blank), each of EXTRA_WORDS as it stands
-/// followed by a blank, then PATH quoted so that it arrives as exactly one argument.
-[[nodiscard]] std::string BuildCommandLine(std::string_view prefix,
-                                           const std::vector<std::string>& extra_words,
-                                           std::string_view path);
+/// followed by a blank, then PATH quoted so that it arrives as exactly one argument. Nothing, after
+/// an error message on standard output, when PATH cannot be passed on whole.
+[[nodiscard]] std::optional<std::string> BuildCommandLine(
+    std::string_view prefix, const std::vector<std::string>& extra_words, std::string_view path);
 
 /// Formats the C source PATH in place with indent in the house style. Reports every failure on
 /// standard output and returns; only running out of memory ends the process.

@@ -1,15 +1,19 @@
 // Runs the built program as a user would, in a scratch folder, with a recording stand-in for the
-// formatter first on PATH.
+// formatter first on PATH. The same tables run on Linux and on Windows; rows that need what only
+// one platform has are added for that platform.
+#ifndef _WIN32
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "format.h"
 #include "testutil.h"
@@ -18,9 +22,11 @@ namespace vemlo {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Native;
 using test::ReadFile;
 using test::RunAs;
 using test::RunResult;
+using test::Status;
 using test::TempDir;
 using test::WriteFile;
 
@@ -38,9 +44,21 @@ std::vector<std::string> IndentArgs(const std::vector<std::string>& extra,
   return args;
 }
 
-void MakeDir(const std::string& path, mode_t mode) {
-  ASSERT_EQ(::mkdir(path.c_str(), mode), 0) << path;
-  ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
+/// Makes the folder PATH, open to everyone (tests that drop root's rights write there too).
+void MakeDir(const std::string& path) {
+  ASSERT_TRUE(fs::create_directory(path)) << path;
+  fs::permissions(path, fs::perms::all);
+}
+
+/// The "Backup file" line for NAME.
+std::string BackupLine(const std::string& name) { return "Backup file: \"" + name + "\"\n"; }
+
+/// Checks what a run printed and how it ended. OUT and ERR are written with LF line ends.
+void ExpectRun(const RunResult& result, const std::string& out, int status,
+               const std::string& err = "") {
+  EXPECT_EQ(result.out, Native(out));
+  EXPECT_EQ(result.err, Native(err));
+  EXPECT_EQ(result.status, Status(status));
 }
 
 class VemloCli : public ::testing::Test {
@@ -50,18 +68,19 @@ class VemloCli : public ::testing::Test {
 
  protected:
   void SetUp() override {
-    MakeDir(bin_, 0755);
-    MakeDir(logs_, 0777);
-    MakeDir(work_, 0777);
+    MakeDir(bin_);
+    MakeDir(logs_);
+    MakeDir(work_);
     InstallProgram(STANDIN_BIN, "indent");
     InstallProgram(STANDIN_BIN, "sasm");
   }
 
   /// Puts a copy of PROGRAM on the PATH that vemlo sees, under NAME.
   void InstallProgram(const std::string& program, const std::string& name) const {
-    const fs::path target = fs::path(bin_) / name;
+    const fs::path target = fs::path(bin_) / test::ExeName(name);
     fs::copy_file(program, target, fs::copy_options::overwrite_existing);
-    fs::permissions(target, fs::perms(0755));
+    fs::permissions(target, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
   }
 
   /// Runs vemlo in the work folder with ARGS after its own name.
@@ -78,9 +97,10 @@ class VemloCli : public ::testing::Test {
 
   /// Empties the work folder and forgets the formatter's last run, before each case of a table.
   void ResetWork() const {
+    fs::permissions(work_, fs::perms::all);
     fs::remove_all(work_);
     fs::remove(log_);
-    MakeDir(work_, 0777);
+    MakeDir(work_);
   }
 
   /// The arguments the stand-in formatter was last run with, or nothing if it never ran.
@@ -106,6 +126,12 @@ class VemloCli : public ::testing::Test {
   const std::string work_ = dir_ / "work";
 };
 
+#ifndef _WIN32
+void SetMode(const std::string& path, mode_t mode) {
+  ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
+}
+#endif
+
 // ---------------------------------------------------------------------------------------------
 // The driver's checks, in their order. None of these runs touches the disk or the formatter.
 
@@ -127,55 +153,36 @@ const std::string kNoExtension = "Please give the full path with extension.\n";
 const std::string kUnrecognized =
     "File extension unrecognized.  File should either be .c or .asm\n";
 
+std::string NotFound(const std::string& name) {
+  return kEcho + "404:  File \"" + name + "\" not found.\n";
+}
+
 TEST_F(VemloCli, DriverChecksComeInOrderAndChangeNothing) {
   auto file = [](std::string name) {
     return [name](const VemloCli& t) { WriteFile(t.W(name), kSource); };
   };
   auto nothing = [](const VemloCli&) {};
-  const DriverCase cases[] = {
-      {"no argument", {}, nothing, kUsage, 255},
+  std::vector<DriverCase> cases = {
+      {"no argument", {}, nothing, kUsage, -1},
       {"empty argument",
        {""},
        nothing,
        kEcho + "Assert Error:  parameter not found.\n" + kNoExtension,
-       254},
-      {"missing name without dot", {"makefile"}, nothing, kEcho + kNoExtension, 254},
-      {"existing name without dot", {"makefile"}, file("makefile"), kEcho + kNoExtension, 254},
-      {"missing .c", {"missing.c"}, nothing, kEcho + "404:  File \"missing.c\" not found.\n", 254},
+       -2},
+      {"missing name without dot", {"makefile"}, nothing, kEcho + kNoExtension, -2},
+      {"existing name without dot", {"makefile"}, file("makefile"), kEcho + kNoExtension, -2},
+      {"missing .c", {"missing.c"}, nothing, NotFound("missing.c"), -2},
       {"missing .txt: file test before extension test",
        {"notes.txt"},
        nothing,
-       kEcho + "404:  File \"notes.txt\" not found.\n",
-       254},
-      {"missing in missing folder",
-       {"no/such/x.c"},
-       nothing,
-       kEcho + "404:  File \"no/such/x.c\" not found.\n",
-       254},
+       NotFound("notes.txt"),
+       -2},
+      {"missing in missing folder", {"no/such/x.c"}, nothing, NotFound("no/such/x.c"), -2},
       {"folder named like a source",
        {"dir.c"},
-       [](const VemloCli& t) { MakeDir(t.W("dir.c"), 0755); },
-       kEcho + "404:  File \"dir.c\" not found.\n",
-       254},
-      {"named pipe does not block",
-       {"pipe.c"},
-       [](const VemloCli& t) { ASSERT_EQ(::mkfifo(t.W("pipe.c").c_str(), 0666), 0); },
-       kEcho + "404:  File \"pipe.c\" not found.\n",
-       254},
-      {"dangling link",
-       {"link.c"},
-       [](const VemloCli& t) { ASSERT_EQ(::symlink("gone.c", t.W("link.c").c_str()), 0); },
-       kEcho + "404:  File \"link.c\" not found.\n",
-       254},
-      {"unreadable source",
-       {"secret.c"},
-       [](const VemloCli& t) {
-         WriteFile(t.W("secret.c"), kSource);
-         ASSERT_EQ(::chmod(t.W("secret.c").c_str(), 0), 0);
-       },
-       kEcho + "404:  File \"secret.c\" not found.\n",
-       254,
-       RunAs::Unprivileged},
+       [](const VemloCli& t) { MakeDir(t.W("dir.c")); },
+       NotFound("dir.c"),
+       -2},
       {"existing .txt", {"notes.txt"}, file("notes.txt"), kEcho + kUnrecognized, 0},
       {"main.cpp", {"main.cpp"}, file("main.cpp"), kEcho + kUnrecognized, 0},
       {"main.c~", {"main.c~"}, file("main.c~"), kEcho + kUnrecognized, 0},
@@ -183,33 +190,53 @@ TEST_F(VemloCli, DriverChecksComeInOrderAndChangeNothing) {
       {"dot only in folder name",
        {"src.old/makefile"},
        [](const VemloCli& t) {
-         MakeDir(t.W("src.old"), 0755);
+         MakeDir(t.W("src.old"));
          WriteFile(t.W("src.old/makefile"), "all:\n");
        },
        kEcho + kUnrecognized,
        0},
   };
+#ifdef _WIN32
+  cases.push_back({"device named like a source", {"NUL.c"}, nothing, NotFound("NUL.c"), -2});
+#else
+  cases.push_back({"named pipe does not block",
+                   {"pipe.c"},
+                   [](const VemloCli& t) { ASSERT_EQ(::mkfifo(t.W("pipe.c").c_str(), 0666), 0); },
+                   NotFound("pipe.c"),
+                   -2});
+  cases.push_back({"dangling link",
+                   {"link.c"},
+                   [](const VemloCli& t) { fs::create_symlink("gone.c", t.W("link.c")); },
+                   NotFound("link.c"),
+                   -2});
+  cases.push_back({"unreadable source",
+                   {"secret.c"},
+                   [](const VemloCli& t) {
+                     WriteFile(t.W("secret.c"), kSource);
+                     SetMode(t.W("secret.c"), 0);
+                   },
+                   NotFound("secret.c"),
+                   -2,
+                   RunAs::Unprivileged});
+#endif
   for (const DriverCase& c : cases) {
     SCOPED_TRACE(c.name);
     ResetWork();
     c.setup(*this);
     const std::string before = test::SnapshotTree(work_);
-    const RunResult result = Vemlo(c.args, c.run_as);
-    EXPECT_EQ(result.out, c.out);
-    EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.status, c.status);
+    ExpectRun(Vemlo(c.args, c.run_as), c.out, c.status);
     EXPECT_EQ(test::SnapshotTree(work_), before);
     EXPECT_FALSE(FormatterArgs()) << "the formatter must not run";
   }
 }
 
+#ifndef _WIN32
 TEST_F(VemloCli, EmptyArgumentListPrintsUsage) {
   test::RunOptions options;
   options.cwd = work_;
-  const RunResult result = test::RunProgram(VEMLO_BIN, {}, options);
-  EXPECT_EQ(result.out, kUsage);
-  EXPECT_EQ(result.status, 255);
+  ExpectRun(test::RunProgram(VEMLO_BIN, {}, options), kUsage, -1);
 }
+#endif
 
 // ---------------------------------------------------------------------------------------------
 // Numbered backups of main.c.
@@ -232,58 +259,60 @@ void MakeBackups(const VemloCli& t, int first, int last) {
 }
 
 TEST_F(VemloCli, BackupTakesTheLowestFreeNumber) {
-  const std::string k998 = "main.998";
   const std::string kLot = "Warning:  there are a lot of backup files (.000, .001, etc)\n";
-  auto line = [](const std::string& name) { return "Backup file: \"" + name + "\"\n"; };
-  const BackupCase cases[] = {
-      {"no earlier backups", [](const VemloCli&) {}, line("main.000"), "main.000", {}},
+  std::vector<BackupCase> cases = {
+      {"no earlier backups", [](const VemloCli&) {}, BackupLine("main.000"), "main.000", {}},
       {"000 to 003 taken",
        [](const VemloCli& t) { MakeBackups(t, 0, 3); },
-       line("main.004"),
+       BackupLine("main.004"),
        "main.004",
        {}},
       {"000 to 004 taken: warning first",
        [](const VemloCli& t) { MakeBackups(t, 0, 4); },
-       kLot + line("main.005"),
+       kLot + BackupLine("main.005"),
        "main.005",
        {}},
       {"deleted 000 is reused",
        [](const VemloCli& t) { MakeBackups(t, 1, 2); },
-       line("main.000"),
+       BackupLine("main.000"),
        "main.000",
        {}},
-      {"all 999 taken: 998 is overwritten", [](const VemloCli& t) { MakeBackups(t, 0, 998); },
+      {"all 999 taken: 998 is overwritten",
+       [](const VemloCli& t) { MakeBackups(t, 0, 998); },
        kLot +
            "Warning:  Overwriting file \"main.998\"!  Please delete extra backup files (.000, "
            ".001, etc)!\n" +
-           line(k998),
-       k998, "old backup 998\n"},
+           BackupLine("main.998"),
+       "main.998",
+       "old backup 998\n"},
       {"another extension's backup shares the sequence",
        [](const VemloCli& t) { WriteFile(t.W("main.000"), "made by hand\n"); },
-       line("main.001"),
+       BackupLine("main.001"),
        "main.001",
        {}},
       {"a folder takes a number",
-       [](const VemloCli& t) { MakeDir(t.W("main.000"), 0755); },
-       line("main.001"),
+       [](const VemloCli& t) { MakeDir(t.W("main.000")); },
+       BackupLine("main.001"),
        "main.001",
        {}},
-      {"a dangling link takes a number",
-       [](const VemloCli& t) { ASSERT_EQ(::symlink("elsewhere", t.W("main.000").c_str()), 0); },
-       line("main.001"),
-       "main.001",
-       {}},
-      {"an unreadable file takes a number",
-       [](const VemloCli& t) {
-         WriteFile(t.W("main.000"), "private\n");
-         ASSERT_EQ(::chmod(t.W("main.000").c_str(), 0), 0);
-         ASSERT_EQ(::chmod(t.W("main.c").c_str(), 0666), 0);
-       },
-       line("main.001"),
-       "main.001",
-       {},
-       RunAs::Unprivileged},
   };
+#ifndef _WIN32
+  cases.push_back({"a dangling link takes a number",
+                   [](const VemloCli& t) { fs::create_symlink("elsewhere", t.W("main.000")); },
+                   BackupLine("main.001"),
+                   "main.001",
+                   {}});
+  cases.push_back({"an unreadable file takes a number",
+                   [](const VemloCli& t) {
+                     WriteFile(t.W("main.000"), "private\n");
+                     SetMode(t.W("main.000"), 0);
+                     SetMode(t.W("main.c"), 0666);
+                   },
+                   BackupLine("main.001"),
+                   "main.001",
+                   {},
+                   RunAs::Unprivileged});
+#endif
   for (const BackupCase& c : cases) {
     SCOPED_TRACE(c.name);
     ResetWork();
@@ -291,10 +320,7 @@ TEST_F(VemloCli, BackupTakesTheLowestFreeNumber) {
     c.setup(*this);
     const std::string before = test::SnapshotTree(work_);
 
-    const RunResult result = Vemlo({"main.c"}, c.run_as);
-    EXPECT_EQ(result.out, kEcho + c.messages);
-    EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.status, 0);
+    ExpectRun(Vemlo({"main.c"}, c.run_as), kEcho + c.messages, 0);
     EXPECT_EQ(ReadFile(W(c.backup)), kSource);
     EXPECT_EQ(ReadFile(W("main.c")), kSource + kFormattedMark) << "the formatter ran on the source";
     EXPECT_EQ(FormatterArgs(), IndentArgs({}, "main.c"));
@@ -311,17 +337,21 @@ TEST_F(VemloCli, BackupTakesTheLowestFreeNumber) {
   }
 }
 
-TEST_F(VemloCli, BackupKeepsModeAndModificationTime) {
+TEST_F(VemloCli, BackupKeepsTheModificationTimeAndMode) {
   WriteFile(W("main.c"), kSource);
-  ASSERT_EQ(::chmod(W("main.c").c_str(), 0640), 0);
-  const struct timespec times[2] = {{1000000000, 0}, {1234567890, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, W("main.c").c_str(), times, 0), 0);
+  const auto modified = fs::last_write_time(W("main.c")) - std::chrono::hours(100);
+  fs::last_write_time(W("main.c"), modified);
+#ifndef _WIN32
+  SetMode(W("main.c"), 0640);
+#endif
 
   ASSERT_EQ(Vemlo({"main.c"}).status, 0);
+  EXPECT_EQ(fs::last_write_time(W("main.000")), modified);
+#ifndef _WIN32
   struct stat backup {};
   ASSERT_EQ(::stat(W("main.000").c_str(), &backup), 0);
   EXPECT_EQ(backup.st_mode & 0777, 0640u);
-  EXPECT_EQ(backup.st_mtim.tv_sec, 1234567890);
+#endif
 }
 
 TEST_F(VemloCli, BackupThatCannotBeMadeStopsTheRun) {
@@ -333,12 +363,13 @@ TEST_F(VemloCli, BackupThatCannotBeMadeStopsTheRun) {
   };
   // 252 + ".c" fits in a file name; 252 + ".000" does not.
   const std::string long_name = std::string(252, 'n') + ".c";
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {"backup name too long", long_name, [](const VemloCli&) {}, RunAs::Me},
-      {"read-only folder", "main.c",
-       [](const VemloCli& t) { ASSERT_EQ(::chmod(t.W("").c_str(), 0555), 0); },
-       RunAs::Unprivileged},
   };
+#ifndef _WIN32
+  cases.push_back({"read-only folder", "main.c",
+                   [](const VemloCli& t) { SetMode(t.W(""), 0555); }, RunAs::Unprivileged});
+#endif
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ResetWork();
@@ -347,14 +378,12 @@ TEST_F(VemloCli, BackupThatCannotBeMadeStopsTheRun) {
     const std::string before = test::SnapshotTree(work_);
     const std::string backup = c.source.substr(0, c.source.size() - 2) + ".000";
 
-    const RunResult result = Vemlo({c.source}, c.run_as);
-    EXPECT_EQ(result.out, kEcho + "Backup file: \"" + backup +
-                              "\"\nError:  could not create backup file \"" + backup +
-                              "\"; the file was not formatted.\n");
-    EXPECT_EQ(result.status, 0);
+    ExpectRun(Vemlo({c.source}, c.run_as),
+              kEcho + BackupLine(backup) + "Error:  could not create backup file \"" + backup +
+                  "\"; the file was not formatted.\n",
+              0);
     EXPECT_FALSE(FormatterArgs()) << "the formatter must not run";
     EXPECT_EQ(test::SnapshotTree(work_), before);
-    ASSERT_EQ(::chmod(work_.c_str(), 0777), 0);
   }
 }
 
@@ -367,17 +396,20 @@ TEST_F(VemloCli, FormatterGetsTheHouseStyleExtraWordsAndThePathAsOneArgument) {
     std::vector<std::string> extra;
     std::vector<std::string> expected;
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {"main.c", {}, IndentArgs({}, "main.c")},
       {"MAIN.C", {}, IndentArgs({}, "MAIN.C")},
       {"main.c", {"-l100", "-bl"}, IndentArgs({"-l100", "-bl"}, "main.c")},
       // Extra words are options: the interpreter splits one with blanks in it.
       {"main.c", {"-l100 -bl"}, IndentArgs({"-l100", "-bl"}, "main.c")},
       {"my file.c", {}, IndentArgs({}, "my file.c")},
-      {"a;b&c|d$e`f'g*h.c", {}, IndentArgs({}, "a;b&c|d$e`f'g*h.c")},
-      {"new\nline.c", {"-i8"}, IndentArgs({"-i8"}, "new\nline.c")},
-      {"\"quoted\" $(x).c", {}, IndentArgs({}, "\"quoted\" $(x).c")},
+      {"a;b&c(d)^e!f'g,h=i.c", {"-i8"}, IndentArgs({"-i8"}, "a;b&c(d)^e!f'g,h=i.c")},
   };
+#ifndef _WIN32
+  cases.push_back({"a|b$c`d*e<f>.c", {}, IndentArgs({}, "a|b$c`d*e<f>.c")});
+  cases.push_back({"new\nline.c", {}, IndentArgs({}, "new\nline.c")});
+  cases.push_back({"\"quoted\" $(x) 100%.c", {}, IndentArgs({}, "\"quoted\" $(x) 100%.c")});
+#endif
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     ResetWork();
@@ -385,33 +417,51 @@ TEST_F(VemloCli, FormatterGetsTheHouseStyleExtraWordsAndThePathAsOneArgument) {
     std::vector<std::string> args = {c.file};
     args.insert(args.end(), c.extra.begin(), c.extra.end());
 
-    const RunResult result = Vemlo(args);
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out,
-              kEcho + "Backup file: \"" + c.file.substr(0, c.file.rfind('.')) + ".000\"\n");
+    ExpectRun(Vemlo(args), kEcho + BackupLine(c.file.substr(0, c.file.rfind('.')) + ".000"), 0);
     EXPECT_EQ(FormatterArgs(), c.expected);
     EXPECT_EQ(ReadFile(W(c.file)), kSource + kFormattedMark);
   }
 }
 
+// cmd.exe expands %NAME% even inside double quotes, so such a name cannot be passed on safely
+// there; the POSIX shell takes it as it is.
+TEST_F(VemloCli, PercentSignInTheName) {
+  for (const std::string name : {"100%.c", "100%.asm"}) {
+    SCOPED_TRACE(name);
+    ResetWork();
+    WriteFile(W(name), kSource);
+#ifdef _WIN32
+    const std::string before = test::SnapshotTree(work_);
+    ExpectRun(Vemlo({name}),
+              kEcho + "Error:  \"" + name +
+                  "\" holds a % sign, which the command interpreter would expand; the file was "
+                  "not formatted.\n",
+              0);
+    EXPECT_EQ(test::SnapshotTree(work_), before);
+    EXPECT_FALSE(FormatterArgs());
+#else
+    standin_action_ = "apr:formatted\n";
+    ExpectRun(Vemlo({name}), kEcho + BackupLine("100%.000"), 0);
+    EXPECT_EQ(FormatterArgs().value_or(std::vector<std::string>{}).back(), name);
+#endif
+  }
+}
+
 TEST_F(VemloCli, CRunnerAcceptsPathsUpTo256Bytes) {
   const std::string folder = std::string(200, 'd');
-  MakeDir(W(folder), 0777);
+  MakeDir(W(folder));
   const std::string fits = folder + "/" + std::string(53, 'n') + ".c";      // 256 bytes
   const std::string too_long = folder + "/" + std::string(54, 'n') + ".c";  // 257 bytes
   ASSERT_EQ(fits.size(), 256u);
   WriteFile(W(fits), kSource);
   WriteFile(W(too_long), kSource);
 
-  RunResult result = Vemlo({too_long});
-  EXPECT_EQ(result.out, kEcho + "File name is too long!\n");
-  EXPECT_EQ(result.status, 0);
+  ExpectRun(Vemlo({too_long}), kEcho + "File name is too long!\n", 0);
   EXPECT_FALSE(FormatterArgs());
   EXPECT_FALSE(fs::exists(W(too_long.substr(0, 255) + ".000")));
 
-  result = Vemlo({fits});
   const std::string backup = fits.substr(0, 254) + ".000";
-  EXPECT_EQ(result.out, kEcho + "Backup file: \"" + backup + "\"\n");
+  ExpectRun(Vemlo({fits}), kEcho + BackupLine(backup), 0);
   EXPECT_EQ(ReadFile(W(backup)), kSource);
   EXPECT_EQ(FormatterArgs(), IndentArgs({}, fits));
 }
@@ -430,7 +480,8 @@ struct AsmCase {
   std::function<void(const VemloCli&)> setup;
   std::string action;                    // what the stand-in sasm does
   std::vector<std::string> sasm_args;    // what it must be given
-  std::string messages;                  // after the echo line
+  std::string backup;                    // the backup it must make
+  std::string error;                     // printed after the backup line
   std::string source_after;              // the source's text at the end
   std::optional<std::string> apr_after;  // the .apr's text at the end, if one is left
 };
@@ -438,78 +489,69 @@ struct AsmCase {
 TEST_F(VemloCli, AsmRunnerPutsTheFormattersOutputInTheSourcesPlace) {
   const auto nothing = [](const VemloCli&) {};
   const auto stale_apr = [](const VemloCli& t) { WriteFile(t.W("boot.apr"), "stale\n"); };
-  const auto backup = [](const std::string& name) { return "Backup file: \"" + name + "\"\n"; };
+  const std::string writes = "apr:" + kAsmFormatted;
+  const std::vector<std::string> plain = {"-noasm", "-tabs", "boot.asm"};
   const AsmCase cases[] = {
-      {"plain",
-       "boot.asm",
-       {},
-       nothing,
-       "apr:" + kAsmFormatted,
-       {"-noasm", "-tabs", "boot.asm"},
-       backup("boot.000"),
-       kAsmFormatted,
-       {}},
+      {"plain", "boot.asm", {}, nothing, writes, plain, "boot.000", "", kAsmFormatted, {}},
       {"any letter case",
        "Boot.ASM",
        {},
        nothing,
-       "apr:" + kAsmFormatted,
+       writes,
        {"-noasm", "-tabs", "Boot.ASM"},
-       backup("Boot.000"),
+       "Boot.000",
+       "",
        kAsmFormatted,
        {}},
       {"extra words in order",
        "boot.asm",
        {"-x", "-indent=4 -comments=30"},
        nothing,
-       "apr:" + kAsmFormatted,
+       writes,
        {"-noasm", "-tabs", "-x", "-indent=4", "-comments=30", "boot.asm"},
-       backup("boot.000"),
+       "boot.000",
+       "",
        kAsmFormatted,
        {}},
       {"name with blanks and shell characters",
-       "my boot;$(x)&'q'.asm",
+       "my boot;&(x)'q'.asm",
        {},
        nothing,
-       "apr:" + kAsmFormatted,
-       {"-noasm", "-tabs", "my boot;$(x)&'q'.asm"},
-       backup("my boot;$(x)&'q'.000"),
+       writes,
+       {"-noasm", "-tabs", "my boot;&(x)'q'.asm"},
+       "my boot;&(x)'q'.000",
+       "",
        kAsmFormatted,
        {}},
-      {"no output",
-       "boot.asm",
-       {},
-       nothing,
-       "",
-       {"-noasm", "-tabs", "boot.asm"},
-       backup("boot.000") + kNoOutput,
-       kAsmSource,
-       {}},
+      {"no output", "boot.asm", {}, nothing, "", plain, "boot.000", kNoOutput, kAsmSource, {}},
       {"stale output is not used",
        "boot.asm",
        {},
        stale_apr,
        "",
-       {"-noasm", "-tabs", "boot.asm"},
-       backup("boot.000") + kNoOutput,
+       plain,
+       "boot.000",
+       kNoOutput,
        kAsmSource,
        "stale\n"},
       {"stale output rewritten is used",
        "boot.asm",
        {},
        stale_apr,
-       "apr:" + kAsmFormatted,
-       {"-noasm", "-tabs", "boot.asm"},
-       backup("boot.000"),
+       writes,
+       plain,
+       "boot.000",
+       "",
        kAsmFormatted,
        {}},
       {"shares the backup sequence with the C source",
        "boot.asm",
        {},
        [](const VemloCli& t) { WriteFile(t.W("boot.000"), "backup of boot.c\n"); },
-       "apr:" + kAsmFormatted,
-       {"-noasm", "-tabs", "boot.asm"},
-       backup("boot.001"),
+       writes,
+       plain,
+       "boot.001",
+       "",
        kAsmFormatted,
        {}},
   };
@@ -518,26 +560,23 @@ TEST_F(VemloCli, AsmRunnerPutsTheFormattersOutputInTheSourcesPlace) {
     ResetWork();
     WriteFile(W(c.file), kAsmSource);
     c.setup(*this);
-    const std::string backup_name = c.messages.substr(14, c.messages.find('"', 14) - 14);
     standin_action_ = c.action;
     std::vector<std::string> args = {c.file};
     args.insert(args.end(), c.extra.begin(), c.extra.end());
 
-    const RunResult result = Vemlo(args);
-    EXPECT_EQ(result.out, kEcho + c.messages);
-    EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.status, 0);
+    ExpectRun(Vemlo(args), kEcho + BackupLine(c.backup) + c.error, 0);
     EXPECT_EQ(FormatterArgs(), c.sasm_args);
     EXPECT_EQ(ReadFile(W(c.file)), c.source_after);
-    EXPECT_EQ(ReadFile(W(backup_name)), kAsmSource);
+    EXPECT_EQ(ReadFile(W(c.backup)), kAsmSource);
     const std::string apr = c.file.substr(0, c.file.rfind('.')) + ".apr";
     EXPECT_EQ(ReadFile(W(apr)), c.apr_after.value_or("<missing>"));
   }
 }
 
+#ifndef _WIN32
 TEST_F(VemloCli, AsmRunnerKeepsTheSourcesMode) {
   WriteFile(W("boot.asm"), kAsmSource);
-  ASSERT_EQ(::chmod(W("boot.asm").c_str(), 0640), 0);
+  SetMode(W("boot.asm"), 0640);
   standin_action_ = "apr:" + kAsmFormatted;
   ASSERT_EQ(Vemlo({"boot.asm"}).status, 0);
   struct stat info {};
@@ -545,20 +584,30 @@ TEST_F(VemloCli, AsmRunnerKeepsTheSourcesMode) {
   EXPECT_EQ(info.st_mode & 0777, 0640u);
   EXPECT_EQ(ReadFile(W("boot.asm")), kAsmFormatted);
 }
+#endif
 
 TEST_F(VemloCli, AsmRunnerSaysSoWhenTheReplaceFails) {
+  WriteFile(W("boot.asm"), kAsmSource);
+#ifdef _WIN32
+  // A read-only file cannot be replaced.
+  fs::permissions(W("boot.asm"), fs::perms::owner_write | fs::perms::group_write |
+                                     fs::perms::others_write,
+                  fs::perm_options::remove);
+  const RunAs run_as = RunAs::Me;
+#else
   if (!test::RunningAsRoot()) {
     GTEST_SKIP() << "needs root to make a file that an unprivileged run cannot replace";
   }
   // In a sticky folder, nobody may create files but not replace root's.
-  ASSERT_EQ(::chmod(work_.c_str(), 01777), 0);
-  WriteFile(W("boot.asm"), kAsmSource);
+  SetMode(work_, 01777);
+  const RunAs run_as = RunAs::Unprivileged;
+#endif
   standin_action_ = "apr:" + kAsmFormatted;
 
-  const RunResult result = Vemlo({"boot.asm"}, RunAs::Unprivileged);
-  EXPECT_EQ(result.out, kEcho + "Backup file: \"boot.000\"\n" +
-                            "Error:  could not replace \"boot.asm\" with \"boot.apr\".\n");
-  EXPECT_EQ(result.status, 0);
+  ExpectRun(Vemlo({"boot.asm"}, run_as),
+            kEcho + BackupLine("boot.000") +
+                "Error:  could not replace \"boot.asm\" with \"boot.apr\".\n",
+            0);
   EXPECT_EQ(ReadFile(W("boot.asm")), kAsmSource);
   EXPECT_EQ(ReadFile(W("boot.apr")), kAsmFormatted);
   EXPECT_EQ(ReadFile(W("boot.000")), kAsmSource);
@@ -577,10 +626,7 @@ TEST_F(VemloCli, AsmRunnerWithTheRealSasm) {
     WriteFile(W(name), original);
     const std::string stem = name.substr(0, name.rfind('.'));
 
-    const RunResult result = Vemlo({name});
-    EXPECT_EQ(result.out, kEcho + "Backup file: \"" + stem + ".000\"\n");
-    EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.status, 0);
+    ExpectRun(Vemlo({name}), kEcho + BackupLine(stem + ".000"), 0);
     EXPECT_EQ(ReadFile(W(name)), formatted);
     EXPECT_EQ(ReadFile(W(stem + ".000")), original);
     EXPECT_FALSE(fs::exists(W(stem + ".apr")));
@@ -590,8 +636,9 @@ TEST_F(VemloCli, AsmRunnerWithTheRealSasm) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The real indent.
+// The real indent, which this machine has only on Linux.
 
+#ifndef _WIN32
 TEST(VemloWithIndent, FormatsLikeIndentAndKeepsTheOriginal) {
   ASSERT_EQ(std::system("command -v indent >/dev/null"), 0) << "GNU indent is not installed";
   const std::string original =
@@ -613,14 +660,14 @@ TEST(VemloWithIndent, FormatsLikeIndentAndKeepsTheOriginal) {
       {"sh", "-c", "indent -bad -bli0 -ss -i3 -ip4 -fca -npsl -npcs -nut -l60 reference.c"},
       options);
   ASSERT_EQ(by_hand.status, 0) << by_hand.err;
-  const RunResult result = test::RunProgram(VEMLO_BIN, {"vemlo", "hello.c", "-l60"}, options);
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, kEcho + "Backup file: \"hello.000\"\n");
+  ExpectRun(test::RunProgram(VEMLO_BIN, {"vemlo", "hello.c", "-l60"}, options),
+            kEcho + BackupLine("hello.000"), 0);
 
   EXPECT_NE(ReadFile(reference), original) << "indent changed nothing; the test shows nothing";
   EXPECT_EQ(ReadFile(source), ReadFile(reference));
   EXPECT_EQ(ReadFile(dir / "hello.000"), original);
 }
+#endif
 
 }  // namespace
 }  // namespace vemlo

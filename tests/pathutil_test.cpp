@@ -1,13 +1,18 @@
 #include "pathutil.h"
 
-#include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "testutil.h"
 
@@ -82,6 +87,7 @@ TEST(PathOperations, BackupNamesReplaceTheExtensionWithThreeDigits) {
   EXPECT_EQ(BackupName("main", kLastBackupNumber), "main.998");
 }
 
+#ifndef _WIN32
 // Whatever bytes a word holds, the shell must hand exactly those bytes on as one argument.
 TEST(QuotePosixArgument, ShellHandsOnExactlyTheWord) {
   const std::string words[] = {
@@ -101,6 +107,8 @@ TEST(QuotePosixArgument, ShellHandsOnExactlyTheWord) {
   }
 }
 
+#endif
+
 TEST(QuotePosixArgument, PlainWordsStayAsTheyAre) {
   EXPECT_EQ(QuotePosixArgument("C:/src/main.c"), "C:/src/main.c");
   EXPECT_EQ(QuotePosixArgument("-l100"), "-l100");
@@ -109,25 +117,62 @@ TEST(QuotePosixArgument, PlainWordsStayAsTheyAre) {
   EXPECT_EQ(QuotePosixArgument(""), "''");
 }
 
+TEST(QuoteCmdArgument, DoubleQuotesAndRefusesPercentSigns) {
+  EXPECT_EQ(QuoteCmdArgument("C:\\src\\main.c"), "\"C:\\src\\main.c\"");
+  EXPECT_EQ(QuoteCmdArgument("my file&(x).c"), "\"my file&(x).c\"");
+  EXPECT_EQ(QuoteCmdArgument("dir\\"), "\"dir\\\\\"") << "a backslash must not escape the closing quote";
+  EXPECT_EQ(QuoteCmdArgument(""), "\"\"");
+  EXPECT_FALSE(QuoteCmdArgument("100%.c"));
+  EXPECT_FALSE(QuoteCmdArgument("%PATH%.c"));
+  EXPECT_FALSE(QuoteCmdArgument("say \"hi\".c"));
+}
+
+#ifdef _WIN32
+// Whatever a word holds, cmd.exe and the C runtime must hand exactly it on as one argument.
+TEST(QuoteCmdArgument, InterpreterHandsOnExactlyTheWord) {
+  const std::string words[] = {"main.c",   "my file.c", "a;b&c|d.c", "a^b.c",   "(x).c",
+                               "!bang.c",  "<in>.c",    "it's.c",    "a  b",    "",
+                               "C:\\x\\", "a\\b.c",   "tab\there", "-l100",   "x=y,z"};
+  TempDir dir;
+  const std::string log = dir / "log";
+  ASSERT_EQ(::_putenv_s("STANDIN_LOG", log.c_str()), 0);
+  ASSERT_EQ(::_putenv_s("STANDIN_ACTION", ""), 0);
+  for (const std::string& word : words) {
+    SCOPED_TRACE(word);
+    std::filesystem::remove(log);
+    const std::string line = "\"" + std::string(STANDIN_BIN) + "\" " + *QuoteCmdArgument(word);
+    (void)std::system(line.c_str());
+    EXPECT_EQ(test::ReadFile(log), word + std::string(1, '\0'));
+  }
+}
+#endif
+
 TEST(FileExists, AnswersTrueOnlyForReadableRegularFiles) {
   TempDir dir;
   WriteFile(dir / "empty.c", "");
   WriteFile(dir / "full.c", "int x;\n");
-  ASSERT_EQ(::mkdir((dir / "folder.c").c_str(), 0755), 0);
-  ASSERT_EQ(::mkfifo((dir / "pipe.c").c_str(), 0644), 0);
-  ASSERT_EQ(::symlink("full.c", (dir / "link.c").c_str()), 0);
-  ASSERT_EQ(::symlink("nowhere.c", (dir / "dangling.c").c_str()), 0);
+  std::filesystem::create_directory(dir / "folder.c");
   struct Case {
     std::string path;
     bool exists;
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {dir / "empty.c", true},     {dir / "full.c", true},
-      {dir / "link.c", true},      {dir / "missing.c", false},
-      {dir / "folder.c", false},   {dir / "pipe.c", false},
-      {dir / "dangling.c", false}, {dir / "no/such/x.c", false},
-      {"/dev/null", false},        {"", false},
+      {dir / "missing.c", false},  {dir / "folder.c", false},
+      {dir / "no/such/x.c", false}, {"", false},
   };
+#ifdef _WIN32
+  cases.push_back({"NUL", false});
+  cases.push_back({"NUL.c", false});
+#else
+  ASSERT_EQ(::mkfifo((dir / "pipe.c").c_str(), 0644), 0);
+  std::filesystem::create_symlink("full.c", dir / "link.c");
+  std::filesystem::create_symlink("nowhere.c", dir / "dangling.c");
+  cases.push_back({dir / "pipe.c", false});
+  cases.push_back({dir / "link.c", true});
+  cases.push_back({dir / "dangling.c", false});
+  cases.push_back({"/dev/null", false});
+#endif
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     EXPECT_EQ(FileExists(c.path), c.exists);
@@ -148,11 +193,13 @@ TEST(CheckedAllocationDeathTest, MallocFailureEndsWithItsMessageAndStatus) {
 #ifdef VEMLO_ASAN
   GTEST_SKIP() << "AddressSanitizer reports a failed allocation itself";
 #else
-  EXPECT_EXIT((void)CheckedMalloc(std::size_t{1} << 47), ::testing::ExitedWithCode(246),
-              "^Malloc: Out of memory!\n$");
+  EXPECT_EXIT((void)CheckedMalloc(std::size_t{1} << 47),
+              ::testing::ExitedWithCode(test::Status(kExitMallocFailed)),
+              "^Malloc: Out of memory!\r?\n$");
 #endif
 }
 
+#ifndef _WIN32
 [[maybe_unused]] void LimitAddressSpaceToCurrentPlus(std::size_t bytes) {
   std::ifstream statm("/proc/self/statm");
   std::size_t pages = 0;
@@ -181,6 +228,7 @@ TEST(CheckedAllocationDeathTest, StrdupFailureEndsWithItsMessageAndStatus) {
       ::testing::ExitedWithCode(245), "^Strdup: Out of memory!\n$");
 #endif
 }
+#endif
 
 }  // namespace
 }  // namespace vemlo

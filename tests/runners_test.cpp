@@ -15,14 +15,23 @@ using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;
 
+/// PATH as this platform's command line holds it.
+std::string Quoted(const std::string& path) {
+#ifdef _WIN32
+  return "\"" + path + "\"";
+#else
+  return path.find(' ') == std::string::npos ? path : "'" + path + "'";
+#endif
+}
+
 TEST(BuildCommandLine, PrefixWordsThenTheQuotedPath) {
   const std::string indent = "indent -bad -bli0 -ss -i3 -ip4 -fca -npsl -npcs -nut ";
   EXPECT_EQ(BuildCommandLine(indent, {"-l100", "-bl"}, "C:/src/main.c"),
-            indent + "-l100 -bl C:/src/main.c");
-  EXPECT_EQ(BuildCommandLine(indent, {}, "main.c"), indent + "main.c");
+            indent + "-l100 -bl " + Quoted("C:/src/main.c"));
+  EXPECT_EQ(BuildCommandLine(indent, {}, "main.c"), indent + Quoted("main.c"));
   EXPECT_EQ(BuildCommandLine("sasm -noasm -tabs ", {"-x"}, "C:/src/boot.asm"),
-            "sasm -noasm -tabs -x C:/src/boot.asm");
-  EXPECT_EQ(BuildCommandLine("sasm ", {"-a b"}, "my boot.asm"), "sasm -a b 'my boot.asm'");
+            "sasm -noasm -tabs -x " + Quoted("C:/src/boot.asm"));
+  EXPECT_EQ(BuildCommandLine("sasm ", {"-a b"}, "my boot.asm"), "sasm -a b " + Quoted("my boot.asm"));
 }
 
 TEST(MoveBackFile, ReplacesTheFileWithItsSibling) {
@@ -46,8 +55,8 @@ TEST(MoveBackFileDeathTest, WrongExtensionEndsTheProcess) {
         (void)std::freopen(out.c_str(), "w", stdout);
         MoveBackFile(dir / "boot.txt", ".asm", ".apr");
       },
-      ::testing::ExitedWithCode(242),
-      "^Error:  file extension does not match expected value \\(\".txt\" != \".asm\"\\)\n$");
+      ::testing::ExitedWithCode(test::Status(kExitWrongExtension)),
+      "^Error:  file extension does not match expected value \\(\".txt\" != \".asm\"\\)\r?\n$");
   EXPECT_EQ(ReadFile(out), "");
   EXPECT_EQ(ReadFile(dir / "boot.txt"), "old\n");
   EXPECT_EQ(ReadFile(dir / "boot.apr"), "new\n");
@@ -62,8 +71,8 @@ TEST(MoveBackFileDeathTest, MissingReplacementEndsTheProcess) {
         (void)std::freopen(out.c_str(), "w", stdout);
         MoveBackFile(dir / "boot.asm", ".asm", ".apr");
       },
-      ::testing::ExitedWithCode(241), "^$");
-  EXPECT_EQ(ReadFile(out), "Assert error:  Source file does not exist in MoveBackFile\n");
+      ::testing::ExitedWithCode(test::Status(kExitNoReplacingFile)), "^$");
+  EXPECT_EQ(ReadFile(out), test::Native("Assert error:  Source file does not exist in MoveBackFile\n"));
   EXPECT_EQ(ReadFile(dir / "boot.asm"), "old\n");
 }
 

@@ -1,7 +1,11 @@
 // Runs the built sasm as a user would.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
+
+#include <filesystem>
 
 #include <functional>
 #include <string>
@@ -13,6 +17,7 @@
 namespace vemlo {
 namespace {
 
+using test::Native;
 using test::ReadFile;
 using test::RunAs;
 using test::RunResult;
@@ -56,7 +61,7 @@ TEST(SasmCli, WritesTheAprBesideTheSourceAndLeavesTheSourceAlone) {
     const RunResult result = Sasm(dir, args);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.err, Native(c.err));
     EXPECT_EQ(ReadFile(dir / "Boot.apr"), c.expected);
     EXPECT_EQ(ReadFile(dir / "Boot.ASM"), kSource);
   }
@@ -65,13 +70,18 @@ TEST(SasmCli, WritesTheAprBesideTheSourceAndLeavesTheSourceAlone) {
 TEST(SasmCli, ReplacesAnEarlierOutputAndKeepsTheSourcesMode) {
   TempDir dir;
   WriteFile(dir / "a.asm", kSource);
+#ifndef _WIN32
   ASSERT_EQ(::chmod((dir / "a.asm").c_str(), 0640), 0);
+#endif
   WriteFile(dir / "a.apr", "stale\n");
   ASSERT_EQ(Sasm(dir, {"-noasm", "a.asm"}).status, 0);
   EXPECT_EQ(ReadFile(dir / "a.apr"), sasm::FormatText(kSource, sasm::Layout{}));
+  EXPECT_EQ(ReadFile(dir / "a.asm"), kSource);
+#ifndef _WIN32
   struct stat info {};
   ASSERT_EQ(::stat((dir / "a.apr").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0640u);
+#endif
 }
 
 TEST(SasmCli, NameStartingWithDashAfterDoubleDash) {
@@ -85,7 +95,7 @@ TEST(SasmCli, HelpPrintsUsage) {
   TempDir dir;
   const RunResult result = Sasm(dir, {"-h"});
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out.rfind("Usage: sasm [options] FILE\n", 0), 0u) << result.out;
+  EXPECT_EQ(result.out.rfind(Native("Usage: sasm [options] FILE\n"), 0), 0u) << result.out;
   EXPECT_NE(result.out.find("-noasm"), std::string::npos);
   EXPECT_NE(result.out.find("-tabs"), std::string::npos);
 }
@@ -100,7 +110,12 @@ TEST(SasmCli, FailuresSayWhyAndLeaveNoOutput) {
     RunAs run_as = RunAs::Me;
   };
   const auto source = [](const TempDir& dir) { WriteFile(dir / "a.asm", kSource); };
-  const Case cases[] = {
+#ifdef _WIN32
+  const std::string folder_error = "Permission denied";
+#else
+  const std::string folder_error = "Is a directory";
+#endif
+  std::vector<Case> cases = {
       {"unknown option",
        {"-noasm", "-fast", "a.asm"},
        source,
@@ -129,9 +144,9 @@ TEST(SasmCli, FailuresSayWhyAndLeaveNoOutput) {
        "sasm: cannot read \"missing.asm\": No such file or directory\n"},
       {"folder as input",
        {"-noasm", "dir.asm"},
-       [](const TempDir& dir) { ASSERT_EQ(::mkdir((dir / "dir.asm").c_str(), 0755), 0); },
+       [](const TempDir& dir) { std::filesystem::create_directory(dir / "dir.asm"); },
        1,
-       "sasm: cannot read \"dir.asm\": Is a directory\n"},
+       "sasm: cannot read \"dir.asm\": " + folder_error + "\n"},
       {"input is already an .apr",
        {"-noasm", "a.APR"},
        [](const TempDir& dir) { WriteFile(dir / "a.APR", kSource); },
@@ -141,20 +156,22 @@ TEST(SasmCli, FailuresSayWhyAndLeaveNoOutput) {
        {"-noasm", "a.asm"},
        [](const TempDir& dir) {
          WriteFile(dir / "a.asm", kSource);
-         ASSERT_EQ(::mkdir((dir / "a.apr").c_str(), 0755), 0);
+         std::filesystem::create_directory(dir / "a.apr");
        },
        1,
-       "sasm: cannot write \"a.apr\": Is a directory\n"},
-      {"read-only folder",
-       {"-noasm", "a.asm"},
-       [](const TempDir& dir) {
-         WriteFile(dir / "a.asm", kSource);
-         ASSERT_EQ(::chmod(dir.Path().c_str(), 0555), 0);
-       },
-       1,
-       "sasm: cannot write \"a.apr\": Permission denied\n",
-       RunAs::Unprivileged},
+       "sasm: cannot write \"a.apr\": " + folder_error + "\n"},
   };
+#ifndef _WIN32
+  cases.push_back({"read-only folder",
+                   {"-noasm", "a.asm"},
+                   [](const TempDir& dir) {
+                     WriteFile(dir / "a.asm", kSource);
+                     ASSERT_EQ(::chmod(dir.Path().c_str(), 0555), 0);
+                   },
+                   1,
+                   "sasm: cannot write \"a.apr\": Permission denied\n",
+                   RunAs::Unprivileged});
+#endif
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
@@ -162,7 +179,7 @@ TEST(SasmCli, FailuresSayWhyAndLeaveNoOutput) {
     const std::string before = test::SnapshotTree(dir.Path());
     const RunResult result = Sasm(dir, c.args, c.run_as);
     EXPECT_EQ(result.status, c.status);
-    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.err, Native(c.err));
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(test::SnapshotTree(dir.Path()), before) << "nothing left behind";
   }

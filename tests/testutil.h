@@ -1,7 +1,9 @@
 // Helpers for tests that work on real files and run real programs.
 #pragma once
 
+#include <climits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vemlo::test {
@@ -35,7 +37,7 @@ void WriteFile(const std::string& path, const std::string& content);
 
 /// How a program run ended.
 struct RunResult {
-  int status = -1;  // exit status as the caller sees it; -1 if the program did not exit normally
+  int status = INT_MIN;  // exit status as the caller sees it; INT_MIN if it did not exit
   std::string out;  // standard output
   std::string err;  // standard error
 };
@@ -57,7 +59,17 @@ struct RunOptions {
 [[nodiscard]] RunResult RunProgram(const std::string& program, const std::vector<std::string>& argv,
                                    const RunOptions& options);
 
-/// True if this process runs as root, so that rights on files do not stop it.
+/// True if this process runs as root, so that rights on files do not stop it (never on Windows).
 [[nodiscard]] bool RunningAsRoot();
+
+/// TEXT with the line ends a text stream writes on this platform: CR LF on Windows, LF elsewhere.
+[[nodiscard]] std::string Native(std::string_view text);
+
+/// The exit status STATUS as a caller sees it on this platform: all 32 bits on Windows, the low
+/// eight elsewhere (-1 is 255).
+[[nodiscard]] int Status(int status);
+
+/// NAME as the file name of a program on this platform ("indent.exe" on Windows).
+[[nodiscard]] std::string ExeName(const std::string& name);
 
 }  // namespace vemlo::test

@@ -1,0 +1,175 @@
+// Windows implementation of the platform services, on the ANSI (8-bit code page) entry points.
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
+
+#include "platform.h"
+
+namespace vemlo::platform {
+namespace {
+
+/// Owns a Windows handle and closes it when it goes out of scope.
+class Handle {
+ public:
+  explicit Handle(HANDLE handle) : handle_(handle) {}
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  ~Handle() {
+    if (Valid()) {
+      (void)::CloseHandle(handle_);
+    }
+  }
+  [[nodiscard]] bool Valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+  [[nodiscard]] HANDLE Get() const { return handle_; }
+
+ private:
+  HANDLE handle_;
+};
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr DWORD kReplace = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+
+/// A name beside PATH that nothing is likely to have: PATH plus the process and a counter.
+std::string TemporaryName(const std::string& path, unsigned attempt) {
+  return path + "." + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(attempt) +
+         ".tmp";
+}
+
+bool IsNameTaken(DWORD error) {
+  return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+}
+
+std::int64_t Ticks(LARGE_INTEGER time) { return time.QuadPart; }
+
+}  // namespace
+
+bool IsReadableFile(const std::string& path) {
+  // A folder cannot be opened this way at all; a pipe or a device is not a disk file.
+  const Handle file(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  return file.Valid() && ::GetFileType(file.Get()) == FILE_TYPE_DISK;
+}
+
+bool PathTaken(const std::string& path) {
+  return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+CopyResult CopyFileTo(const std::string& from, const std::string& to, IfExists if_exists) {
+  if (if_exists == IfExists::Fail) {
+    if (::CopyFileA(from.c_str(), to.c_str(), TRUE)) {
+      return CopyResult::Copied;
+    }
+    return IsNameTaken(::GetLastError()) ? CopyResult::NameTaken : CopyResult::Failed;
+  }
+  // Replace: the old file stays whole until the complete copy is moved over it.
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    const std::string temp = TemporaryName(to, attempt);
+    if (!::CopyFileA(from.c_str(), temp.c_str(), TRUE)) {
+      if (IsNameTaken(::GetLastError())) {
+        continue;
+      }
+      return CopyResult::Failed;
+    }
+    if (::MoveFileExA(temp.c_str(), to.c_str(), kReplace)) {
+      return CopyResult::Copied;
+    }
+    (void)::DeleteFileA(temp.c_str());
+    return CopyResult::Failed;
+  }
+  return CopyResult::Failed;
+}
+
+bool RenameOver(const std::string& from, const std::string& to) {
+  const DWORD target = ::GetFileAttributesA(to.c_str());
+  if (target != INVALID_FILE_ATTRIBUTES) {
+    // The nearest thing to permission bits that a replacing file can take over.
+    constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                            FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    (void)::SetFileAttributesA(from.c_str(), (target & kKept) | FILE_ATTRIBUTE_NORMAL);
+  }
+  return ::MoveFileExA(from.c_str(), to.c_str(), kReplace) != 0;
+}
+
+std::optional<FileStamp> StampOf(const std::string& path) {
+  const Handle file(::CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  BY_HANDLE_FILE_INFORMATION info{};
+  FILE_BASIC_INFO basic{};
+  if (!file.Valid() || !::GetFileInformationByHandle(file.Get(), &info) ||
+      !::GetFileInformationByHandleEx(file.Get(), FileBasicInfo, &basic, sizeof basic)) {
+    return std::nullopt;
+  }
+  FileStamp stamp;
+  stamp.device = info.dwVolumeSerialNumber;
+  stamp.inode = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+  stamp.size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+  stamp.modified_ns = Ticks(basic.LastWriteTime) * 100;
+  stamp.changed_ns = Ticks(basic.ChangeTime) * 100;
+  return stamp;
+}
+
+AtomicFile::AtomicFile(std::string path, const std::string& /*mode_from*/)
+    : path_(std::move(path)) {
+  for (unsigned attempt = 0; attempt < 100 && stream_ == nullptr; ++attempt) {
+    std::string temp = TemporaryName(path_, attempt);
+    const int fd = ::_open(temp.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+                           _S_IREAD | _S_IWRITE);
+    if (fd < 0) {
+      if (errno == EEXIST) {
+        continue;
+      }
+      return;
+    }
+    temp_ = std::move(temp);
+    stream_ = ::_fdopen(fd, "wb");
+    if (stream_ == nullptr) {
+      (void)::_close(fd);
+      Discard();
+      return;
+    }
+  }
+}
+
+AtomicFile::~AtomicFile() { Discard(); }
+
+void AtomicFile::Discard() {
+  if (stream_ != nullptr) {
+    (void)std::fclose(std::exchange(stream_, nullptr));
+  }
+  if (!temp_.empty()) {
+    (void)::DeleteFileA(std::exchange(temp_, std::string()).c_str());
+  }
+}
+
+bool AtomicFile::Commit() {
+  if (stream_ == nullptr) {
+    return false;
+  }
+  const bool written = std::fclose(std::exchange(stream_, nullptr)) == 0;
+  if (!written) {
+    Discard();
+    return false;
+  }
+  if (!::MoveFileExA(temp_.c_str(), path_.c_str(), kReplace)) {
+    // Callers report errno, which the Windows call does not set.
+    errno = ::GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
+    Discard();
+    return false;
+  }
+  temp_.clear();
+  return true;
+}
+
+void RunCommand(const std::string& line) {
+  // The C runtime hands LINE to the interpreter that COMSPEC names, with "/c".
+  (void)std::system(line.c_str());
+}
+
+}  // namespace vemlo::platform

@@ -1,0 +1,134 @@
+#include <windows.h>
+
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "testutil.h"
+
+namespace vemlo::test {
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+  std::random_device random;
+  for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+    const fs::path candidate =
+        fs::temp_directory_path() / ("vemlo-test-" + std::to_string(random()));
+    std::error_code error;
+    if (fs::create_directory(candidate, error)) {
+      path_ = candidate.generic_string();
+    }
+  }
+  if (path_.empty()) {
+    ADD_FAILURE() << "cannot make a temporary folder";
+  }
+}
+
+bool RunningAsRoot() { return false; }
+
+namespace {
+
+/// ARG as the C runtime's command-line parser reads it back: quoted when it holds blanks or
+/// quotes, with the backslashes before a quote doubled.
+std::string QuoteArgument(const std::string& arg) {
+  if (!arg.empty() && arg.find_first_of(" \t\"") == std::string::npos) {
+    return arg;
+  }
+  std::string quoted = "\"";
+  std::size_t backslashes = 0;
+  for (const char c : arg) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    quoted.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+    backslashes = 0;
+    quoted += c;
+  }
+  quoted.append(2 * backslashes, '\\');
+  return quoted + "\"";
+}
+
+/// The environment for the child: this process's, with the extra folder first on PATH and the
+/// extra entries, as a block of NUL-ended strings.
+std::string EnvironmentBlock(const RunOptions& options) {
+  std::string block;
+  char* const strings = ::GetEnvironmentStringsA();
+  for (const char* entry = strings; *entry != '\0'; entry += std::strlen(entry) + 1) {
+    std::string text = entry;
+    if (_strnicmp(entry, "PATH=", 5) == 0 && !options.path_prefix.empty()) {
+      text = "PATH=" + options.path_prefix + ";" + text.substr(5);
+    }
+    block += text + '\0';
+  }
+  ::FreeEnvironmentStringsA(strings);
+  for (const std::string& entry : options.env) {
+    block += entry + '\0';
+  }
+  return block + '\0';
+}
+
+HANDLE InheritableFile(const std::string& path, DWORD access, DWORD disposition) {
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  return ::CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                       disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+}  // namespace
+
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& argv,
+                     const RunOptions& options) {
+  TempDir capture;
+  const std::string out_path = capture / "out";
+  const std::string err_path = capture / "err";
+  std::string command_line;
+  for (const std::string& arg : argv) {
+    command_line += (command_line.empty() ? "" : " ") + QuoteArgument(arg);
+  }
+  std::string environment = EnvironmentBlock(options);
+
+  RunResult result;
+  {
+    const HANDLE in = InheritableFile("NUL", GENERIC_READ, OPEN_EXISTING);
+    const HANDLE out = InheritableFile(out_path, GENERIC_WRITE, CREATE_ALWAYS);
+    const HANDLE err = InheritableFile(err_path, GENERIC_WRITE, CREATE_ALWAYS);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = in;
+    startup.hStdOutput = out;
+    startup.hStdError = err;
+    PROCESS_INFORMATION process{};
+    const BOOL started = ::CreateProcessA(
+        program.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, environment.data(),
+        options.cwd.empty() ? nullptr : options.cwd.c_str(), &startup, &process);
+    ::CloseHandle(in);
+    ::CloseHandle(out);
+    ::CloseHandle(err);
+    if (!started) {
+      ADD_FAILURE() << "cannot start " << program << ": error " << ::GetLastError();
+      return result;
+    }
+    const DWORD timeout = static_cast<DWORD>(options.timeout_seconds) * 1000;
+    if (::WaitForSingleObject(process.hProcess, timeout) != WAIT_OBJECT_0) {
+      ::TerminateProcess(process.hProcess, 1);
+      ::WaitForSingleObject(process.hProcess, INFINITE);
+      ADD_FAILURE() << program << " did not finish within " << options.timeout_seconds << " s";
+    } else {
+      DWORD code = 0;
+      ::GetExitCodeProcess(process.hProcess, &code);
+      result.status = static_cast<int>(code);
+    }
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+  }
+  result.out = ReadFile(out_path);
+  result.err = ReadFile(err_path);
+  return result;
+}
+
+}  // namespace vemlo::test
