@@ -46,7 +46,9 @@ bool IsNameTaken(DWORD error) {
   return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
 }
 
-std::int64_t Ticks(LARGE_INTEGER time) { return time.QuadPart; }
+std::int64_t Ticks(LARGE_INTEGER time) {
+  return time.QuadPart;
+}
 
 }  // namespace
 
@@ -137,7 +139,9 @@ AtomicFile::AtomicFile(std::string path, const std::string& /*mode_from*/)
   }
 }
 
-AtomicFile::~AtomicFile() { Discard(); }
+AtomicFile::~AtomicFile() {
+  Discard();
+}
 
 void AtomicFile::Discard() {
   if (stream_ != nullptr) {

@@ -7,13 +7,13 @@
 #include <unistd.h>
 #endif
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "format.h"
 #include "testutil.h"
@@ -51,7 +51,9 @@ void MakeDir(const std::string& path) {
 }
 
 /// The "Backup file" line for NAME.
-std::string BackupLine(const std::string& name) { return "Backup file: \"" + name + "\"\n"; }
+std::string BackupLine(const std::string& name) {
+  return "Backup file: \"" + name + "\"\n";
+}
 
 /// Checks what a run printed and how it ended. OUT and ERR are written with LF line ends.
 void ExpectRun(const RunResult& result, const std::string& out, int status,
@@ -277,14 +279,12 @@ TEST_F(VemloCli, BackupTakesTheLowestFreeNumber) {
        BackupLine("main.000"),
        "main.000",
        {}},
-      {"all 999 taken: 998 is overwritten",
-       [](const VemloCli& t) { MakeBackups(t, 0, 998); },
+      {"all 999 taken: 998 is overwritten", [](const VemloCli& t) { MakeBackups(t, 0, 998); },
        kLot +
            "Warning:  Overwriting file \"main.998\"!  Please delete extra backup files (.000, "
            ".001, etc)!\n" +
            BackupLine("main.998"),
-       "main.998",
-       "old backup 998\n"},
+       "main.998", "old backup 998\n"},
       {"another extension's backup shares the sequence",
        [](const VemloCli& t) { WriteFile(t.W("main.000"), "made by hand\n"); },
        BackupLine("main.001"),
@@ -367,8 +367,8 @@ TEST_F(VemloCli, BackupThatCannotBeMadeStopsTheRun) {
       {"backup name too long", long_name, [](const VemloCli&) {}, RunAs::Me},
   };
 #ifndef _WIN32
-  cases.push_back({"read-only folder", "main.c",
-                   [](const VemloCli& t) { SetMode(t.W(""), 0555); }, RunAs::Unprivileged});
+  cases.push_back({"read-only folder", "main.c", [](const VemloCli& t) { SetMode(t.W(""), 0555); },
+                   RunAs::Unprivileged});
 #endif
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -589,10 +589,8 @@ TEST_F(VemloCli, AsmRunnerKeepsTheSourcesMode) {
 TEST_F(VemloCli, AsmRunnerSaysSoWhenTheReplaceFails) {
   WriteFile(W("boot.asm"), kAsmSource);
 #ifdef _WIN32
-  // A read-only file cannot be replaced.
-  fs::permissions(W("boot.asm"), fs::perms::owner_write | fs::perms::group_write |
-                                     fs::perms::others_write,
-                  fs::perm_options::remove);
+  // An open file that does not share deletion cannot be replaced.
+  const test::FileLock lock(W("boot.asm"));
   const RunAs run_as = RunAs::Me;
 #else
   if (!test::RunningAsRoot()) {

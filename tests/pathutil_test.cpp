@@ -6,13 +6,13 @@
 #include <unistd.h>
 #endif
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "testutil.h"
 
@@ -120,7 +120,8 @@ TEST(QuotePosixArgument, PlainWordsStayAsTheyAre) {
 TEST(QuoteCmdArgument, DoubleQuotesAndRefusesPercentSigns) {
   EXPECT_EQ(QuoteCmdArgument("C:\\src\\main.c"), "\"C:\\src\\main.c\"");
   EXPECT_EQ(QuoteCmdArgument("my file&(x).c"), "\"my file&(x).c\"");
-  EXPECT_EQ(QuoteCmdArgument("dir\\"), "\"dir\\\\\"") << "a backslash must not escape the closing quote";
+  EXPECT_EQ(QuoteCmdArgument("dir\\"), "\"dir\\\\\"")
+      << "a backslash must not escape the closing quote";
   EXPECT_EQ(QuoteCmdArgument(""), "\"\"");
   EXPECT_FALSE(QuoteCmdArgument("100%.c"));
   EXPECT_FALSE(QuoteCmdArgument("%PATH%.c"));
@@ -128,19 +129,23 @@ TEST(QuoteCmdArgument, DoubleQuotesAndRefusesPercentSigns) {
 }
 
 #ifdef _WIN32
-// Whatever a word holds, cmd.exe and the C runtime must hand exactly it on as one argument.
+// Whatever a word holds, cmd.exe and the C runtime must hand exactly it on as one argument. The
+// line starts with a program found on PATH, as the formatter lines do: cmd.exe strips the outer
+// quotes of a line that starts with one.
 TEST(QuoteCmdArgument, InterpreterHandsOnExactlyTheWord) {
-  const std::string words[] = {"main.c",   "my file.c", "a;b&c|d.c", "a^b.c",   "(x).c",
-                               "!bang.c",  "<in>.c",    "it's.c",    "a  b",    "",
-                               "C:\\x\\", "a\\b.c",   "tab\there", "-l100",   "x=y,z"};
+  const std::string words[] = {"main.c",  "my file.c", "a;b&c|d.c", "a^b.c", "(x).c",
+                               "!bang.c", "<in>.c",    "it's.c",    "a  b",  "",
+                               "C:\\x\\", "a\\b.c",    "tab\there", "-l100", "x=y,z"};
   TempDir dir;
   const std::string log = dir / "log";
-  ASSERT_EQ(::_putenv_s("STANDIN_LOG", log.c_str()), 0);
-  ASSERT_EQ(::_putenv_s("STANDIN_ACTION", ""), 0);
+  test::SetEnv("STANDIN_LOG", log);
+  test::SetEnv("STANDIN_ACTION", "");
+  const std::string standin_folder = std::filesystem::path(STANDIN_BIN).parent_path().string();
+  test::SetEnv("PATH", standin_folder + ";" + std::getenv("PATH"));
   for (const std::string& word : words) {
     SCOPED_TRACE(word);
     std::filesystem::remove(log);
-    const std::string line = "\"" + std::string(STANDIN_BIN) + "\" " + *QuoteCmdArgument(word);
+    const std::string line = "standin " + *QuoteCmdArgument(word);
     (void)std::system(line.c_str());
     EXPECT_EQ(test::ReadFile(log), word + std::string(1, '\0'));
   }
@@ -157,9 +162,8 @@ TEST(FileExists, AnswersTrueOnlyForReadableRegularFiles) {
     bool exists;
   };
   std::vector<Case> cases = {
-      {dir / "empty.c", true},     {dir / "full.c", true},
-      {dir / "missing.c", false},  {dir / "folder.c", false},
-      {dir / "no/such/x.c", false}, {"", false},
+      {dir / "empty.c", true},   {dir / "full.c", true},       {dir / "missing.c", false},
+      {dir / "folder.c", false}, {dir / "no/such/x.c", false}, {"", false},
   };
 #ifdef _WIN32
   cases.push_back({"NUL", false});
@@ -193,7 +197,10 @@ TEST(CheckedAllocationDeathTest, MallocFailureEndsWithItsMessageAndStatus) {
 #ifdef VEMLO_ASAN
   GTEST_SKIP() << "AddressSanitizer reports a failed allocation itself";
 #else
-  EXPECT_EXIT((void)CheckedMalloc(std::size_t{1} << 47),
+  // 128 TiB on a 64-bit system, 2 GiB (more than a 32-bit program may have) on a 32-bit one.
+  const std::size_t more_than_the_address_space = std::size_t{1}
+                                                  << (sizeof(std::size_t) > 4 ? 47 : 31);
+  EXPECT_EXIT((void)CheckedMalloc(more_than_the_address_space),
               ::testing::ExitedWithCode(test::Status(kExitMallocFailed)),
               "^Malloc: Out of memory!\r?\n$");
 #endif

@@ -31,7 +31,8 @@ TEST(BuildCommandLine, PrefixWordsThenTheQuotedPath) {
   EXPECT_EQ(BuildCommandLine(indent, {}, "main.c"), indent + Quoted("main.c"));
   EXPECT_EQ(BuildCommandLine("sasm -noasm -tabs ", {"-x"}, "C:/src/boot.asm"),
             "sasm -noasm -tabs -x " + Quoted("C:/src/boot.asm"));
-  EXPECT_EQ(BuildCommandLine("sasm ", {"-a b"}, "my boot.asm"), "sasm -a b " + Quoted("my boot.asm"));
+  EXPECT_EQ(BuildCommandLine("sasm ", {"-a b"}, "my boot.asm"),
+            "sasm -a b " + Quoted("my boot.asm"));
 }
 
 TEST(MoveBackFile, ReplacesTheFileWithItsSibling) {
@@ -46,7 +47,7 @@ TEST(MoveBackFile, ReplacesTheFileWithItsSibling) {
 // The fatal checks write to standard output or standard error; the child sends standard output to
 // a file so that each stream can be checked on its own.
 TEST(MoveBackFileDeathTest, WrongExtensionEndsTheProcess) {
-  TempDir dir;
+  const test::DeathTestDir dir;
   const std::string out = dir / "out";
   WriteFile(dir / "boot.txt", "old\n");
   WriteFile(dir / "boot.apr", "new\n");
@@ -63,7 +64,7 @@ TEST(MoveBackFileDeathTest, WrongExtensionEndsTheProcess) {
 }
 
 TEST(MoveBackFileDeathTest, MissingReplacementEndsTheProcess) {
-  TempDir dir;
+  const test::DeathTestDir dir;
   const std::string out = dir / "out";
   WriteFile(dir / "boot.asm", "old\n");
   EXPECT_EXIT(
@@ -72,7 +73,8 @@ TEST(MoveBackFileDeathTest, MissingReplacementEndsTheProcess) {
         MoveBackFile(dir / "boot.asm", ".asm", ".apr");
       },
       ::testing::ExitedWithCode(test::Status(kExitNoReplacingFile)), "^$");
-  EXPECT_EQ(ReadFile(out), test::Native("Assert error:  Source file does not exist in MoveBackFile\n"));
+  EXPECT_EQ(ReadFile(out),
+            test::Native("Assert error:  Source file does not exist in MoveBackFile\n"));
   EXPECT_EQ(ReadFile(dir / "boot.asm"), "old\n");
 }
 

@@ -6,7 +6,6 @@
 #endif
 
 #include <filesystem>
-
 #include <functional>
 #include <string>
 #include <vector>

@@ -1,12 +1,13 @@
 // The parts of the test helpers that every platform shares.
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include "testutil.h"
 
 #include <gtest/gtest.h>
 
-#include "testutil.h"
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 namespace vemlo::test {
 namespace fs = std::filesystem;
@@ -24,6 +25,39 @@ TempDir::~TempDir() {
 }
 
 std::string TempDir::operator/(const std::string& path_in_dir) const {
+  return path_ + "/" + path_in_dir;
+}
+
+namespace {
+constexpr char kDeathTestDirVariable[] = "VEMLO_TEST_DEATH_DIR";
+}  // namespace
+
+void SetEnv(const char* name, const std::string& value) {
+#ifdef _WIN32
+  ASSERT_EQ(::_putenv_s(name, value.c_str()), 0) << name;
+#else
+  ASSERT_EQ(::setenv(name, value.c_str(), 1), 0) << name;
+#endif
+}
+
+DeathTestDir::DeathTestDir() {
+  const char* inherited = std::getenv(kDeathTestDirVariable);
+  if (inherited != nullptr && *inherited != '\0') {
+    path_ = inherited;
+    return;
+  }
+  owned_.emplace();
+  path_ = owned_->Path();
+  SetEnv(kDeathTestDirVariable, path_);
+}
+
+DeathTestDir::~DeathTestDir() {
+  if (owned_) {
+    SetEnv(kDeathTestDirVariable, "");
+  }
+}
+
+std::string DeathTestDir::operator/(const std::string& path_in_dir) const {
   return path_ + "/" + path_in_dir;
 }
 

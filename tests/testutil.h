@@ -2,6 +2,7 @@
 #pragma once
 
 #include <climits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,41 @@ class TempDir {
   std::string path_;
 };
 
+/// A scratch folder that the statement of a death test sees too. On Windows that statement runs in
+/// a new process that starts the test over, so the first object hands its folder's name down in
+/// the environment and the one made in the child takes it from there.
+class DeathTestDir {
+ public:
+  DeathTestDir();
+  DeathTestDir(const DeathTestDir&) = delete;
+  DeathTestDir& operator=(const DeathTestDir&) = delete;
+  ~DeathTestDir();
+
+  [[nodiscard]] std::string operator/(const std::string& path_in_dir) const;
+
+ private:
+  std::optional<TempDir> owned_;
+  std::string path_;
+};
+
+#ifdef _WIN32
+/// Holds PATH open without sharing deletion, so that no one can replace or delete it while the
+/// object lives.
+class FileLock {
+ public:
+  explicit FileLock(const std::string& path);
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  ~FileLock();
+
+ private:
+  void* handle_;
+};
+#endif
+
+/// Sets the environment variable NAME to VALUE in this process.
+void SetEnv(const char* name, const std::string& value);
+
 /// Writes CONTENT to PATH, replacing what is there; fails the test on error.
 void WriteFile(const std::string& path, const std::string& content);
 
@@ -38,8 +74,8 @@ void WriteFile(const std::string& path, const std::string& content);
 /// How a program run ended.
 struct RunResult {
   int status = INT_MIN;  // exit status as the caller sees it; INT_MIN if it did not exit
-  std::string out;  // standard output
-  std::string err;  // standard error
+  std::string out;       // standard output
+  std::string err;       // standard error
 };
 
 /// Whose rights a program runs with.

@@ -1,3 +1,4 @@
+#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <cstring>
@@ -5,8 +6,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "testutil.h"
 
@@ -28,7 +27,23 @@ TempDir::TempDir() {
   }
 }
 
-bool RunningAsRoot() { return false; }
+bool RunningAsRoot() {
+  return false;
+}
+
+FileLock::FileLock(const std::string& path)
+    : handle_(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {
+  if (handle_ == INVALID_HANDLE_VALUE) {
+    ADD_FAILURE() << "cannot open " << path;
+  }
+}
+
+FileLock::~FileLock() {
+  if (handle_ != INVALID_HANDLE_VALUE) {
+    (void)::CloseHandle(handle_);
+  }
+}
 
 namespace {
 
