@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <new>
 #include <stdexcept>
+#include <vector>
 
 #include "platform.h"
 
@@ -22,6 +23,52 @@ char FoldAsciiCase(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+/// True if A and B name the same entry of one folder: byte for byte, or on Windows without regard
+/// to the case of ASCII letters, as its file systems compare names.
+bool SameEntryName(std::string_view a, std::string_view b) {
+#ifdef _WIN32
+  return SameExtension(a, b);
+#else
+  return a == b;
+#endif
+}
+
+/// The backup number that NAME holds when it is a backup name of a source whose stem's last part
+/// is BASE ("main.007" for "main" holds 7), or -1.
+int BackupNumberOf(std::string_view name, std::string_view base) {
+  if (name.size() != base.size() + 4 || name[base.size()] != '.' ||
+      !SameEntryName(name.substr(0, base.size()), base)) {
+    return -1;
+  }
+  int number = 0;
+  for (const char digit : name.substr(base.size() + 1)) {
+    if (digit < '0' || digit > '9') {
+      return -1;
+    }
+    number = number * 10 + (digit - '0');
+  }
+  return number <= kLastBackupNumber ? number : -1;
+}
+
+/// Which backup numbers of STEM are taken, from one listing of its folder: looking the names up
+/// one at a time costs a system call each, and there may be 999 of them. Nothing when the folder
+/// cannot be listed.
+std::optional<std::vector<bool>> ListTakenNumbers(std::string_view stem) {
+  const std::size_t folder_length = platform::FolderLength(stem);
+  const auto names = platform::ListFolder(std::string(stem.substr(0, folder_length)));
+  if (!names) {
+    return std::nullopt;
+  }
+  std::vector<bool> taken(kLastBackupNumber + 1, false);
+  for (const std::string& name : *names) {
+    const int number = BackupNumberOf(name, stem.substr(folder_length));
+    if (number >= 0) {
+      taken[static_cast<std::size_t>(number)] = true;
+    }
+  }
+  return taken;
+}
+
 /// Where the backup search stopped: the lowest free number at or after the one it started from,
 /// or the last number, TAKEN, when every name from there on exists.
 struct BackupSlot {
@@ -29,9 +76,13 @@ struct BackupSlot {
   bool taken;
 };
 
-BackupSlot FindBackupSlot(std::string_view stem, int first) {
+/// Searches from FIRST on, in TAKEN when the folder could be listed, otherwise name by name.
+BackupSlot FindBackupSlot(std::string_view stem, int first,
+                          const std::optional<std::vector<bool>>& taken) {
   for (int number = first; number <= kLastBackupNumber; ++number) {
-    if (!platform::PathTaken(BackupName(stem, number))) {
+    const bool is_taken = taken ? (*taken)[static_cast<std::size_t>(number)]
+                                : platform::PathTaken(BackupName(stem, number));
+    if (!is_taken) {
       return {number, false};
     }
   }
@@ -165,14 +216,16 @@ std::string BackupName(std::string_view stem, int number) {
 
 bool BackupFile(const std::string& source) {
   const std::string stem = StripExtension(source);
+  const std::optional<std::vector<bool>> taken = ListTakenNumbers(stem);
   int first = 0;
   for (;;) {
-    const BackupSlot slot = FindBackupSlot(stem, first);
+    const BackupSlot slot = FindBackupSlot(stem, first, taken);
     const std::string name = BackupName(stem, slot.number);
     const platform::CopyResult result = platform::CopyFileTo(
         source, name, slot.taken ? platform::IfExists::Replace : platform::IfExists::Fail);
     if (result == platform::CopyResult::NameTaken && !slot.taken) {
-      // Another run took this number after the search; the next free one is further on.
+      // Another run took this number after the search (or the listing did not show it); the
+      // exclusive create noticed, and the next free one is further on.
       first = slot.number + 1;
       continue;
     }

@@ -6,8 +6,17 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace vemlo::platform {
+
+/// What a relative path is written after so that it cannot start with '-': "./" (".\" on Windows).
+#ifdef _WIN32
+inline constexpr std::string_view kHere = ".\\";
+#else
+inline constexpr std::string_view kHere = "./";
+#endif
 
 /// What a copy does when its target name is already taken.
 enum class IfExists { Fail, Replace };
@@ -18,6 +27,15 @@ enum class CopyResult { Copied, NameTaken, Failed };
 /// True if PATH names a regular file that this process can open for reading. Never blocks:
 /// a named pipe, a device, a folder or a missing file answer false.
 [[nodiscard]] bool IsReadableFile(const std::string& path);
+
+/// How much of PATH names its folder, the last separator included; 0 for a name in the current
+/// folder. It is "src/" of src/main.c, and on Windows "C:\src\" of C:\src\main.c and "C:" of
+/// C:main.c.
+[[nodiscard]] std::size_t FolderLength(std::string_view path);
+
+/// The names of every entry in FOLDER (as FolderLength gives it: empty for the current folder),
+/// or nothing if the folder cannot be listed.
+[[nodiscard]] std::optional<std::vector<std::string>> ListFolder(const std::string& folder);
 
 /// True if anything at all is at PATH: a file of any kind, a folder, or a symbolic link, even a
 /// dangling one.

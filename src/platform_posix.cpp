@@ -1,10 +1,12 @@
 // POSIX implementation of the platform services.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -76,6 +78,12 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
   return true;
 }
 
+/// A pattern for mkostemp beside PATH. It does not grow with PATH's own name, so that a name at the
+/// system's length limit still has room for its temporary sibling.
+std::string TemporaryPattern(const std::string& path) {
+  return path.substr(0, FolderLength(path)) + ".vemlo-XXXXXX";
+}
+
 /// Copies the whole of FROM into TO, then gives TO the permission bits and times in SOURCE, then
 /// closes TO. True only if every byte was written and the close succeeded.
 bool FillCopy(const Fd& from, Fd& to, const struct stat& source) {
@@ -116,6 +124,28 @@ bool IsReadableFile(const std::string& path) {
   return fd.Valid() && ::fstat(fd.Get(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+std::size_t FolderLength(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? 0 : slash + 1;
+}
+
+std::optional<std::vector<std::string>> ListFolder(const std::string& folder) {
+  const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.empty() ? "." : folder.c_str()),
+                                                ::closedir);
+  if (!dir) {
+    return std::nullopt;
+  }
+  std::vector<std::string> names;
+  errno = 0;
+  while (const struct dirent* entry = ::readdir(dir.get())) {
+    names.emplace_back(entry->d_name);
+  }
+  if (errno != 0) {
+    return std::nullopt;
+  }
+  return names;
+}
+
 bool PathTaken(const std::string& path) {
   struct stat info {};
   return ::lstat(path.c_str(), &info) == 0;
@@ -143,7 +173,7 @@ CopyResult CopyFileTo(const std::string& from, const std::string& to, IfExists i
   }
 
   // Replace: the old file stays whole until the complete copy is renamed over it.
-  std::string temp = to + ".XXXXXX";
+  std::string temp = TemporaryPattern(to);
   Fd target(::mkostemp(temp.data(), O_CLOEXEC));
   if (!target.Valid()) {
     return CopyResult::Failed;
@@ -181,7 +211,7 @@ std::optional<FileStamp> StampOf(const std::string& path) {
 }
 
 AtomicFile::AtomicFile(std::string path, const std::string& mode_from)
-    : path_(std::move(path)), temp_(path_ + ".XXXXXX") {
+    : path_(std::move(path)), temp_(TemporaryPattern(path_)) {
   const int fd = ::mkostemp(temp_.data(), O_CLOEXEC);
   if (fd < 0) {
     temp_.clear();

@@ -36,11 +36,31 @@ class Handle {
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 constexpr DWORD kReplace = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
 
-/// A name beside PATH that nothing is likely to have: PATH plus the process and a counter.
+/// A name beside PATH that nothing is likely to have, made of the process and a counter. It does
+/// not grow with PATH's own name, so that a name at the length limit still has room for it.
 std::string TemporaryName(const std::string& path, unsigned attempt) {
-  return path + "." + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(attempt) +
-         ".tmp";
+  return path.substr(0, FolderLength(path)) + ".vemlo-" + std::to_string(::GetCurrentProcessId()) +
+         "-" + std::to_string(attempt) + ".tmp";
 }
+
+/// Owns a folder search and ends it when it goes out of scope.
+class Search {
+ public:
+  Search(const std::string& pattern, WIN32_FIND_DATAA& found)
+      : handle_(::FindFirstFileA(pattern.c_str(), &found)) {}
+  Search(const Search&) = delete;
+  Search& operator=(const Search&) = delete;
+  ~Search() {
+    if (Valid()) {
+      (void)::FindClose(handle_);
+    }
+  }
+  [[nodiscard]] bool Valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+  [[nodiscard]] HANDLE Get() const { return handle_; }
+
+ private:
+  HANDLE handle_;
+};
 
 bool IsNameTaken(DWORD error) {
   return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
@@ -57,6 +77,27 @@ bool IsReadableFile(const std::string& path) {
   const Handle file(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   return file.Valid() && ::GetFileType(file.Get()) == FILE_TYPE_DISK;
+}
+
+std::size_t FolderLength(std::string_view path) {
+  const std::size_t separator = path.find_last_of("/\\:");
+  return separator == std::string_view::npos ? 0 : separator + 1;
+}
+
+std::optional<std::vector<std::string>> ListFolder(const std::string& folder) {
+  WIN32_FIND_DATAA found{};
+  const Search search(folder + "*", found);
+  if (!search.Valid()) {
+    return std::nullopt;
+  }
+  std::vector<std::string> names;
+  do {
+    names.emplace_back(found.cFileName);
+  } while (::FindNextFileA(search.Get(), &found));
+  if (::GetLastError() != ERROR_NO_MORE_FILES) {
+    return std::nullopt;
+  }
+  return names;
 }
 
 bool PathTaken(const std::string& path) {

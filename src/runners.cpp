@@ -10,7 +10,10 @@ namespace vemlo {
 std::optional<std::string> BuildCommandLine(std::string_view prefix,
                                             const std::vector<std::string>& extra_words,
                                             std::string_view path) {
-  const std::optional<std::string> quoted = QuoteForInterpreter(path);
+  // A name that starts with '-' would pass for one of the formatter's options.
+  const std::string argument =
+      path.substr(0, 1) == "-" ? ConcatStrings(platform::kHere, path) : CheckedStrdup(path);
+  const std::optional<std::string> quoted = QuoteForInterpreter(argument);
   if (!quoted) {
     PrintOut("Error:  \"" + std::string(path) +
              "\" holds a % sign, which the command interpreter would expand; the file was not "

@@ -16,7 +16,8 @@ inline constexpr std::string_view kCHouseStyle = "-bad -bli0 -ss -i3 -ip4 -fca -
 inline constexpr std::size_t kLongestCPath = 256;
 
 /// The formatter command line: PREFIX (which ends in a blank), each of EXTRA_WORDS as it stands
-/// followed by a blank, then PATH quoted so that it arrives as exactly one argument. Nothing, after
+/// followed by a blank, then PATH quoted so that it arrives as exactly one argument, with "./" in
+/// front when it starts with '-', so that it is not taken for an option. Nothing, after
 /// an error message on standard output, when PATH cannot be passed on whole.
 [[nodiscard]] std::optional<std::string> BuildCommandLine(
     std::string_view prefix, const std::vector<std::string>& extra_words, std::string_view path);

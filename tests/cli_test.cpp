@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "format.h"
+#include "platform.h"
 #include "testutil.h"
 
 namespace vemlo {
@@ -302,6 +303,16 @@ TEST_F(VemloCli, BackupTakesTheLowestFreeNumber) {
                    BackupLine("main.001"),
                    "main.001",
                    {}});
+  cases.push_back({"a folder that cannot be listed is searched name by name",
+                   [](const VemloCli& t) {
+                     MakeBackups(t, 0, 1);
+                     SetMode(t.W("main.c"), 0666);
+                     SetMode(t.W(""), 0333);
+                   },
+                   BackupLine("main.002"),
+                   "main.002",
+                   {},
+                   RunAs::Unprivileged});
   cases.push_back({"an unreadable file takes a number",
                    [](const VemloCli& t) {
                      WriteFile(t.W("main.000"), "private\n");
@@ -403,6 +414,8 @@ TEST_F(VemloCli, FormatterGetsTheHouseStyleExtraWordsAndThePathAsOneArgument) {
       // Extra words are options: the interpreter splits one with blanks in it.
       {"main.c", {"-l100 -bl"}, IndentArgs({"-l100", "-bl"}, "main.c")},
       {"my file.c", {}, IndentArgs({}, "my file.c")},
+      // A name that starts with '-' must not pass for an option.
+      {"-main.c", {"-l100"}, IndentArgs({"-l100"}, std::string(platform::kHere) + "-main.c")},
       {"a;b&c(d)^e!f'g,h=i.c", {"-i8"}, IndentArgs({"-i8"}, "a;b&c(d)^e!f'g,h=i.c")},
   };
 #ifndef _WIN32
@@ -520,6 +533,16 @@ TEST_F(VemloCli, AsmRunnerPutsTheFormattersOutputInTheSourcesPlace) {
        writes,
        {"-noasm", "-tabs", "my boot;&(x)'q'.asm"},
        "my boot;&(x)'q'.000",
+       "",
+       kAsmFormatted,
+       {}},
+      {"name starting with a dash",
+       "-boot.asm",
+       {},
+       nothing,
+       writes,
+       {"-noasm", "-tabs", std::string(platform::kHere) + "-boot.asm"},
+       "-boot.000",
        "",
        kAsmFormatted,
        {}},

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "pathutil.h"
+#include "platform.h"
 #include "testutil.h"
 
 namespace vemlo {
@@ -33,6 +34,8 @@ TEST(BuildCommandLine, PrefixWordsThenTheQuotedPath) {
             "sasm -noasm -tabs -x " + Quoted("C:/src/boot.asm"));
   EXPECT_EQ(BuildCommandLine("sasm ", {"-a b"}, "my boot.asm"),
             "sasm -a b " + Quoted("my boot.asm"));
+  EXPECT_EQ(BuildCommandLine("sasm ", {}, "-boot.asm"),
+            "sasm " + Quoted(std::string(platform::kHere) + "-boot.asm"));
 }
 
 TEST(MoveBackFile, ReplacesTheFileWithItsSibling) {
