@@ -226,7 +226,7 @@ TEST_F(VemloCli, DriverChecksComeInOrderAndChangeNothing) {
     SCOPED_TRACE(c.name);
     ResetWork();
     c.setup(*this);
-    const std::string before = test::SnapshotTree(work_);
+    const test::Snapshot before = test::SnapshotTree(work_);
     ExpectRun(Vemlo(c.args, c.run_as), c.out, c.status);
     EXPECT_EQ(test::SnapshotTree(work_), before);
     EXPECT_FALSE(FormatterArgs()) << "the formatter must not run";
@@ -329,7 +329,7 @@ TEST_F(VemloCli, BackupTakesTheLowestFreeNumber) {
     ResetWork();
     WriteFile(W("main.c"), kSource);
     c.setup(*this);
-    const std::string before = test::SnapshotTree(work_);
+    const test::Snapshot before = test::SnapshotTree(work_);
 
     ExpectRun(Vemlo({"main.c"}, c.run_as), kEcho + c.messages, 0);
     EXPECT_EQ(ReadFile(W(c.backup)), kSource);
@@ -386,7 +386,7 @@ TEST_F(VemloCli, BackupThatCannotBeMadeStopsTheRun) {
     ResetWork();
     WriteFile(W(c.source), kSource);
     c.setup(*this);
-    const std::string before = test::SnapshotTree(work_);
+    const test::Snapshot before = test::SnapshotTree(work_);
     const std::string backup = c.source.substr(0, c.source.size() - 2) + ".000";
 
     ExpectRun(Vemlo({c.source}, c.run_as),
@@ -444,7 +444,7 @@ TEST_F(VemloCli, PercentSignInTheName) {
     ResetWork();
     WriteFile(W(name), kSource);
 #ifdef _WIN32
-    const std::string before = test::SnapshotTree(work_);
+    const test::Snapshot before = test::SnapshotTree(work_);
     ExpectRun(Vemlo({name}),
               kEcho + "Error:  \"" + name +
                   "\" holds a % sign, which the command interpreter would expand; the file was "

@@ -175,7 +175,7 @@ TEST(SasmCli, FailuresSayWhyAndLeaveNoOutput) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     c.setup(dir);
-    const std::string before = test::SnapshotTree(dir.Path());
+    const test::Snapshot before = test::SnapshotTree(dir.Path());
     const RunResult result = Sasm(dir, c.args, c.run_as);
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.err, Native(c.err));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -78,31 +79,62 @@ std::string ReadFile(const std::string& path) {
   return content.str();
 }
 
-std::string SnapshotTree(const std::string& dir) {
-  std::vector<std::string> lines;
+Snapshot SnapshotTree(const std::string& dir) {
+  Snapshot snapshot;
   std::error_code error;
   for (auto it = fs::recursive_directory_iterator(dir, error);
        !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-    const std::string name = fs::relative(it->path(), dir).string();
     const auto status = it->symlink_status();
-    std::string line = name + " ";
+    std::string& entry = snapshot[fs::relative(it->path(), dir).string()];
     if (fs::is_symlink(status)) {
-      line += "link->" + fs::read_symlink(it->path(), error).string();
+      entry = "link->" + fs::read_symlink(it->path(), error).string();
     } else if (fs::is_directory(status)) {
-      line += "dir";
+      entry = "dir";
     } else if (fs::is_regular_file(status)) {
-      line += "file:" + ReadFile(it->path().string());
+      entry = "file:" + ReadFile(it->path().string());
     } else {
-      line += "other";
+      entry = "other";
     }
-    lines.push_back(line);
-  }
-  std::sort(lines.begin(), lines.end());
-  std::string snapshot;
-  for (const std::string& line : lines) {
-    snapshot += line + "\n";
   }
   return snapshot;
+}
+
+namespace {
+
+/// The name of the environment entry NAME=VALUE, in upper case on Windows, where names are so
+/// compared.
+std::string VariableName(std::string_view entry) {
+  std::string name(entry.substr(0, entry.find('=')));
+#ifdef _WIN32
+  for (char& c : name) {
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+#endif
+  return name;
+}
+
+}  // namespace
+
+std::vector<std::string> MergeEnvironment(const std::vector<const char*>& inherited,
+                                          const RunOptions& options, char separator) {
+  std::vector<std::string> env;
+  for (const char* entry : inherited) {
+    const std::string name = VariableName(entry);
+    const bool replaced = std::any_of(options.env.begin(), options.env.end(),
+                                      [&](const std::string& e) { return VariableName(e) == name; });
+    if (!replaced) {
+      env.push_back(entry);
+    }
+  }
+  env.insert(env.end(), options.env.begin(), options.env.end());
+  if (!options.path_prefix.empty()) {
+    for (std::string& entry : env) {
+      if (VariableName(entry) == "PATH") {
+        entry = "PATH=" + options.path_prefix + separator + entry.substr(5);
+      }
+    }
+  }
+  return env;
 }
 
 std::string Native(std::string_view text) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <climits>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,9 +68,11 @@ void WriteFile(const std::string& path, const std::string& content);
 /// The whole content of PATH, or "<missing>" when it cannot be read.
 [[nodiscard]] std::string ReadFile(const std::string& path);
 
-/// Every entry below DIR (symbolic links not followed) with its kind and, for regular files, its
-/// content: a picture of a folder to compare before and after a run.
-[[nodiscard]] std::string SnapshotTree(const std::string& dir);
+/// Every entry below DIR, by its path relative to DIR, with its kind and, for regular files, its
+/// content ("file:TEXT", "dir", "link->TARGET" or "other"; links are not followed): a picture of
+/// a folder to compare before and after a run.
+using Snapshot = std::map<std::string, std::string>;
+[[nodiscard]] Snapshot SnapshotTree(const std::string& dir);
 
 /// How a program run ended.
 struct RunResult {
@@ -85,10 +88,15 @@ enum class RunAs { Me, Unprivileged };
 struct RunOptions {
   std::string cwd;               // folder to run in
   std::string path_prefix;       // folder put first on PATH, if not empty
-  std::vector<std::string> env;  // extra NAME=VALUE entries
+  std::vector<std::string> env;  // NAME=VALUE entries, in place of any of the same name
   RunAs run_as = RunAs::Me;      // Unprivileged drops root's rights (to nobody) first
   int timeout_seconds = 60;      // killed after this
 };
+
+/// The environment for a child: the INHERITED entries, those of OPTIONS.env in place of any of
+/// the same name, and OPTIONS.path_prefix put first on PATH with SEPARATOR.
+[[nodiscard]] std::vector<std::string> MergeEnvironment(const std::vector<const char*>& inherited,
+                                                        const RunOptions& options, char separator);
 
 /// Runs PROGRAM with ARGV (ARGV[0] is what the program sees as its own name), with standard
 /// input empty, and captures its output.

@@ -35,17 +35,11 @@ bool RunningAsRoot() {
 namespace {
 
 std::vector<std::string> ChildEnvironment(const RunOptions& options) {
-  std::vector<std::string> env;
+  std::vector<const char*> inherited;
   for (char** entry = environ; *entry != nullptr; ++entry) {
-    const std::string text = *entry;
-    if (text.rfind("PATH=", 0) == 0 && !options.path_prefix.empty()) {
-      env.push_back("PATH=" + options.path_prefix + ":" + text.substr(5));
-    } else {
-      env.push_back(text);
-    }
+    inherited.push_back(*entry);
   }
-  env.insert(env.end(), options.env.begin(), options.env.end());
-  return env;
+  return MergeEnvironment(inherited, options, ':');
 }
 
 std::vector<char*> Pointers(std::vector<std::string>& strings) {

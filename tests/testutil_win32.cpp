@@ -71,19 +71,16 @@ std::string QuoteArgument(const std::string& arg) {
 /// The environment for the child: this process's, with the extra folder first on PATH and the
 /// extra entries, as a block of NUL-ended strings.
 std::string EnvironmentBlock(const RunOptions& options) {
-  std::string block;
   char* const strings = ::GetEnvironmentStringsA();
+  std::vector<const char*> inherited;
   for (const char* entry = strings; *entry != '\0'; entry += std::strlen(entry) + 1) {
-    std::string text = entry;
-    if (_strnicmp(entry, "PATH=", 5) == 0 && !options.path_prefix.empty()) {
-      text = "PATH=" + options.path_prefix + ";" + text.substr(5);
-    }
-    block += text + '\0';
+    inherited.push_back(entry);
   }
-  ::FreeEnvironmentStringsA(strings);
-  for (const std::string& entry : options.env) {
+  std::string block;
+  for (const std::string& entry : MergeEnvironment(inherited, options, ';')) {
     block += entry + '\0';
   }
+  ::FreeEnvironmentStringsA(strings);
   return block + '\0';
 }
 
