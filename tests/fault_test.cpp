@@ -1,0 +1,559 @@
+// What a user's files must come through: a full disk, missing rights, formatters that crash, are
+// killed or are missing, runs at once, and hostile names. Every case ends on the same promise: the
+// original bytes are still at the source's path or in exactly one new numbered backup, no .apr or
+// temporary file is left behind, and nothing else in the folder changed.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "format.h"
+#include "testutil.h"
+
+namespace vemlo {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadFile;
+using test::RunAs;
+using test::RunResult;
+using test::Snapshot;
+using test::TempDir;
+using test::WriteFile;
+
+const std::string kHouseStyle = "-bad -bli0 -ss -i3 -ip4 -fca -npsl -npcs -nut";
+const std::string kCSource =
+    "int  twice(int x){return x*2;}\n"
+    "int main(void){int i;for(i=0;i<3;i++){twice(i);}\n"
+    "return 0;}\n";
+const std::string kAsmSource =
+    "start: mov ax,1 ; go\n"
+    "  rep   movsb\n"
+    "msg db 'a;b',0\n";
+const std::string kNoOutput = "Error:  Operation failed (no output file created).\n";
+
+std::string Echo() {
+  return "\"vemlo\"\n";
+}
+
+std::string BackupLine(const std::string& name) {
+  return "Backup file: \"" + name + "\"\n";
+}
+
+std::string StemOf(const std::string& name) {
+  return name.substr(0, name.rfind('.'));
+}
+
+bool IsAsm(const std::string& name) {
+  return name.size() > 4 && name.substr(name.size() - 4) == ".asm";
+}
+
+/// The folder that holds the built sasm, to put first on PATH.
+std::string SasmFolder() {
+  return fs::path(SASM_BIN).parent_path().string();
+}
+
+/// What sasm makes of TEXT with the options vemlo gives it.
+std::string SasmFormatted(const std::string& text) {
+  sasm::Layout layout;
+  layout.tabs = true;
+  return sasm::FormatText(text, layout);
+}
+
+/// What indent in the house style makes of TEXT, formatted by hand in a folder of its own.
+std::string IndentFormatted(const std::string& text) {
+  const TempDir dir;
+  WriteFile(dir / "reference.c", text);
+  test::RunOptions options;
+  options.cwd = dir.Path();
+  const RunResult result =
+      test::RunProgram("/bin/sh", {"sh", "-c", "indent " + kHouseStyle + " reference.c"}, options);
+  EXPECT_EQ(result.status, 0) << result.err;
+  return ReadFile(dir / "reference.c");
+}
+
+/// What the formatter for NAME's extension makes of TEXT.
+std::string Formatted(const std::string& name, const std::string& text) {
+  return IsAsm(name) ? SasmFormatted(text) : IndentFormatted(text);
+}
+
+/// The number in NAME when it is a backup name of STEM ("main.007" gives 7), or -1.
+int BackupNumber(const std::string& name, const std::string& stem) {
+  if (name.size() != stem.size() + 4 || name.compare(0, stem.size(), stem) != 0 ||
+      name[stem.size()] != '.') {
+    return -1;
+  }
+  const std::string digits = name.substr(stem.size() + 1);
+  if (digits.find_first_not_of("0123456789") != std::string::npos) {
+    return -1;
+  }
+  return std::stoi(digits);
+}
+
+/// The promise every case ends on, for a run of vemlo on SOURCE (a name in DIR) that held
+/// ORIGINAL, with DIR as BEFORE showed it. The source may hold the original or one of
+/// WHOLE_OUTPUTS; a new backup, if any, holds the original byte for byte. GNU indent's own backup,
+/// SOURCE~, is the one other file that may appear. Gives the new backup's name, or "".
+std::string ExpectNothingLost(const std::string& dir, const Snapshot& before,
+                              const std::string& source, const std::string& original,
+                              const std::vector<std::string>& whole_outputs) {
+  const Snapshot after = test::SnapshotTree(dir);
+  std::vector<std::string> new_backups;
+  for (const auto& [name, entry] : after) {
+    if (name == source) {
+      continue;
+    }
+    const auto earlier = before.find(name);
+    if (earlier != before.end()) {
+      EXPECT_EQ(entry, earlier->second) << name << " changed";
+    } else if (BackupNumber(name, StemOf(source)) >= 0) {
+      new_backups.push_back(name);
+    } else if (name != source + "~") {
+      ADD_FAILURE() << "left behind: " << name;
+    }
+  }
+  for (const auto& [name, entry] : before) {
+    EXPECT_TRUE(name == source || after.count(name) == 1) << name << " is gone";
+  }
+
+  EXPECT_LE(new_backups.size(), 1u) << "one run makes one backup";
+  for (const std::string& backup : new_backups) {
+    EXPECT_EQ(after.at(backup), "file:" + original) << backup << " is not the original";
+  }
+  const auto at_source = after.find(source);
+  const std::string held = at_source == after.end() ? "<missing>" : at_source->second;
+  const bool original_kept = held == "file:" + original;
+  EXPECT_TRUE(original_kept || new_backups.size() == 1) << "the original is lost";
+  if (!original_kept) {
+    const bool whole = std::any_of(whole_outputs.begin(), whole_outputs.end(),
+                                   [&](const std::string& text) { return held == "file:" + text; });
+    EXPECT_TRUE(whole) << source << " holds " << held;
+  }
+  return new_backups.empty() ? "" : new_backups.front();
+}
+
+class Faults : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const std::string& folder : {bin_, work_}) {
+      ASSERT_TRUE(fs::create_directory(folder));
+      fs::permissions(folder, fs::perms::all);
+    }
+  }
+
+  /// Puts the stand-in formatter on PATH under the names of both formatters.
+  void InstallStandIn() const {
+    for (const std::string name : {"indent", "sasm"}) {
+      const std::string target = bin_ + "/" + name;
+      fs::copy_file(STANDIN_BIN, target);
+      fs::permissions(target, fs::perms::all);
+    }
+  }
+
+  /// Runs vemlo in FOLDER (the work folder by default) on ARGS with the real formatters, or with
+  /// the stand-in once InstallStandIn was called. ENV holds NAME=VALUE entries to set; a PATH
+  /// there is the whole search path.
+  RunResult Vemlo(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+                  RunAs run_as = RunAs::Me, const std::string& folder = "") const {
+    std::vector<std::string> argv = {"vemlo"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    test::RunOptions options;
+    options.cwd = folder.empty() ? work_ : folder;
+    const bool own_path = std::any_of(env.begin(), env.end(), [](const std::string& entry) {
+      return entry.rfind("PATH=", 0) == 0;
+    });
+    if (!own_path) {
+      options.path_prefix = bin_ + ":" + SasmFolder();
+    }
+    options.env = env;
+    options.run_as = run_as;
+    return test::RunProgram(VEMLO_BIN, argv, options);
+  }
+
+  /// Empties the work folder.
+  void ResetWork() const {
+    fs::permissions(work_, fs::perms::all);
+    fs::remove_all(work_);
+    ASSERT_TRUE(fs::create_directory(work_));
+    fs::permissions(work_, fs::perms::all);
+  }
+
+  std::string W(const std::string& name) const { return work_ + "/" + name; }
+
+  TempDir dir_;
+  const std::string bin_ = dir_ / "bin";
+  const std::string work_ = dir_ / "work";
+};
+
+// ---------------------------------------------------------------------------------------------
+// Formatters that fail. vemlo does not look at the formatter's status, as it never has: what
+// the formatter left is taken, and the backup holds the original whatever that was.
+
+TEST_F(Faults, FormatterThatCrashesIsKilledWritesHalfOrNothingOrIsMissing) {
+  struct Case {
+    std::string name;
+    std::string file;
+    std::vector<std::string> env;  // for the stand-in
+    std::string after_backup;      // what vemlo prints after its backup line
+    bool source_may_hold_half;
+  };
+  const std::string half_c = kCSource.substr(0, kCSource.size() / 2);
+  const std::string half_asm = kAsmSource.substr(0, kAsmSource.size() / 2);
+  const std::string cut_c = "STANDIN_CUT=" + std::to_string(half_c.size());
+  const std::string cut_asm = "STANDIN_CUT=" + std::to_string(half_asm.size());
+  const std::string rewrite = "STANDIN_ACTION=rewrite:" + kCSource;
+  const std::string apr = "STANDIN_ACTION=apr:" + kAsmSource;
+  const Case cases[] = {
+      {"indent crashes half-way", "main.c", {rewrite, cut_c, "STANDIN_END=abort"}, "", true},
+      {"indent is killed half-way", "main.c", {rewrite, cut_c, "STANDIN_END=kill"}, "", true},
+      {"indent writes half and ends well", "main.c", {rewrite, cut_c}, "", true},
+      {"indent writes nothing", "main.c", {}, "", false},
+      {"indent crashes before writing", "main.c", {"STANDIN_END=abort"}, "", false},
+      {"indent is missing", "main.c", {"PATH=/nonexistent"}, "", false},
+      {"sasm crashes half-way", "boot.asm", {apr, cut_asm, "STANDIN_END=abort"}, "", true},
+      {"sasm is killed half-way", "boot.asm", {apr, cut_asm, "STANDIN_END=kill"}, "", true},
+      {"sasm writes nothing", "boot.asm", {}, kNoOutput, false},
+      {"sasm is killed before writing", "boot.asm", {"STANDIN_END=kill"}, kNoOutput, false},
+      {"sasm is missing", "boot.asm", {"PATH=/nonexistent"}, kNoOutput, false},
+  };
+  InstallStandIn();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetWork();
+    const std::string original = IsAsm(c.file) ? kAsmSource : kCSource;
+    WriteFile(W(c.file), original);
+    const Snapshot before = test::SnapshotTree(work_);
+
+    const RunResult result = Vemlo({c.file}, c.env);
+    const std::string backup = StemOf(c.file) + ".000";
+    EXPECT_EQ(result.out, Echo() + BackupLine(backup) + c.after_backup);
+    EXPECT_EQ(result.status, 0);
+    std::vector<std::string> whole;
+    if (c.source_may_hold_half) {
+      whole.push_back(IsAsm(c.file) ? half_asm : half_c);
+    }
+    EXPECT_EQ(ExpectNothingLost(work_, before, c.file, original, whole), backup);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// A full disk: a small tmpfs, which only root may mount.
+
+/// A tmpfs of SIZE bytes mounted at PATH for as long as the object lives.
+class SmallDisk {
+ public:
+  SmallDisk(std::string path, std::size_t size) : path_(std::move(path)) {
+    fs::create_directory(path_);
+    const std::string options = "size=" + std::to_string(size) + ",mode=0777";
+    mounted_ = ::mount("tmpfs", path_.c_str(), "tmpfs", 0, options.c_str()) == 0;
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+  ~SmallDisk() {
+    if (mounted_) {
+      (void)::umount(path_.c_str());
+    }
+  }
+  [[nodiscard]] bool Mounted() const { return mounted_; }
+
+ private:
+  std::string path_;
+  bool mounted_ = false;
+};
+
+TEST_F(Faults, FullDiskDuringTheBackupOrTheFormattersWrite) {
+  if (!test::RunningAsRoot()) {
+    GTEST_SKIP() << "needs root to mount a small tmpfs";
+  }
+  const std::string disk = dir_ / "disk";
+  const SmallDisk small(disk, 64 * 1024);
+  if (!small.Mounted()) {
+    GTEST_SKIP() << "this machine does not let root mount a tmpfs";
+  }
+  // Each line grows from 4 bytes to 9 when laid out, so the .apr needs more than twice the room.
+  std::string asm_source;
+  while (asm_source.size() < 20000) {
+    asm_source += "x;c\n";
+  }
+  struct Case {
+    std::string name;
+    std::string file;
+    std::string original;
+    std::string out;
+    bool backup_made;
+  };
+  const std::string c_source(40000, ' ');  // the copy does not fit beside it
+  const Case cases[] = {
+      {"no room for the backup", "main.c", c_source,
+       Echo() + BackupLine("main.000") +
+           "Error:  could not create backup file \"main.000\"; the file was not formatted.\n",
+       false},
+      {"no room for sasm's output", "boot.asm", asm_source,
+       Echo() + BackupLine("boot.000") + kNoOutput, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& entry : fs::directory_iterator(disk)) {
+      fs::remove_all(entry.path());
+    }
+    WriteFile(disk + "/" + c.file, c.original);
+    const Snapshot before = test::SnapshotTree(disk);
+
+    const RunResult result = Vemlo({c.file}, {}, RunAs::Me, disk);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.status, 0);
+    const std::string backup = ExpectNothingLost(disk, before, c.file, c.original, {});
+    EXPECT_EQ(backup.empty(), !c.backup_made);
+    EXPECT_EQ(ReadFile(disk + "/" + c.file), c.original);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Missing rights: root's files, and a run as nobody.
+
+TEST_F(Faults, UnreadableFilesAndReadOnlyFolders) {
+  if (!test::RunningAsRoot()) {
+    GTEST_SKIP() << "needs root to run as another user";
+  }
+  struct Case {
+    std::string name;
+    std::string file;
+    std::function<void()> setup;
+    std::string out;
+    int status;
+    std::string backup;  // the one it makes, if any
+  };
+  const auto mode = [](const std::string& path, fs::perms perms) { fs::permissions(path, perms); };
+  const auto r = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  const auto rx = r | fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+  const std::string cannot_back_up =
+      "Error:  could not create backup file \"main.000\"; the file was not formatted.\n";
+  const Case cases[] = {
+      {"unreadable source", "main.c", [&] { mode(W("main.c"), fs::perms::none); },
+       Echo() + "404:  File \"main.c\" not found.\n", 254, ""},
+      {"unreadable file at the first backup name", "main.c",
+       [&] {
+         WriteFile(W("main.000"), "private\n");
+         mode(W("main.000"), fs::perms::none);
+         mode(W("main.c"),
+              r | fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write);
+       },
+       Echo() + BackupLine("main.001"), 0, "main.001"},
+      {"read-only folder, C source", "main.c", [&] { mode(W(""), rx); },
+       Echo() + BackupLine("main.000") + cannot_back_up, 0, ""},
+      {"read-only folder, assembly source", "main.asm", [&] { mode(W(""), rx); },
+       Echo() + BackupLine("main.000") + cannot_back_up, 0, ""},
+      {"read-only source in a writable folder", "main.asm", [&] { mode(W("main.asm"), r); },
+       Echo() + BackupLine("main.000"), 0, "main.000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetWork();
+    const std::string original = IsAsm(c.file) ? kAsmSource : kCSource;
+    WriteFile(W(c.file), original);
+    c.setup();
+    const Snapshot before = test::SnapshotTree(work_);
+
+    const RunResult result = Vemlo({c.file}, {}, RunAs::Unprivileged);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(ExpectNothingLost(work_, before, c.file, original, {Formatted(c.file, original)}),
+              c.backup);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Runs at once.
+
+/// Runs vemlo on each of FILES in WORK, eight at a time, through xargs as a user would.
+RunResult RunAtOnce(const std::string& work, const std::string& path_prefix,
+                    const std::vector<std::string>& files) {
+  std::string list;
+  for (const std::string& file : files) {
+    list += file + '\0';
+  }
+  WriteFile(work + "/../list", list);
+  test::RunOptions options;
+  options.cwd = work;
+  options.path_prefix = path_prefix;
+  options.timeout_seconds = 300;
+  return test::RunProgram(
+      "/bin/sh", {"sh", "-c", std::string("xargs -0 -P 8 -n 1 '") + VEMLO_BIN + "' < ../list"},
+      options);
+}
+
+TEST_F(Faults, EightRunsAtOnceOnOneFile) {
+  for (const std::string file : {"boot.asm", "main.c"}) {
+    SCOPED_TRACE(file);
+    ResetWork();
+    const std::string original = IsAsm(file) ? kAsmSource : kCSource;
+    const std::string formatted = Formatted(file, original);
+    WriteFile(W(file), original);
+
+    const RunResult result = RunAtOnce(work_, SasmFolder(), std::vector<std::string>(8, file));
+    EXPECT_EQ(result.status, 0) << result.err;
+
+    // Eight numbers, one each; each backup is a whole text, and the first copy made was the
+    // original. The assembly source is only ever replaced whole, so every backup is the original
+    // or the formatted text and the source ends formatted. indent rewrites its file in place, so
+    // a run that copies it at that moment may copy a part: only the original's survival holds.
+    const Snapshot after = test::SnapshotTree(work_);
+    std::set<int> numbers;
+    int originals = 0;
+    for (const auto& [name, entry] : after) {
+      const int number = BackupNumber(name, StemOf(file));
+      if (number < 0) {
+        EXPECT_TRUE(name == file || name == file + "~") << "left behind: " << name;
+        continue;
+      }
+      numbers.insert(number);
+      originals += entry == "file:" + original ? 1 : 0;
+      if (IsAsm(file)) {
+        EXPECT_TRUE(entry == "file:" + original || entry == "file:" + formatted) << name;
+      }
+    }
+    EXPECT_EQ(numbers, (std::set<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_GE(originals, 1) << "the original is lost";
+    if (IsAsm(file)) {
+      EXPECT_EQ(after.at(file), "file:" + formatted);
+    }
+  }
+}
+
+TEST_F(Faults, EightRunsAtOnceOverFiveHundredFiles) {
+  // 480 sources with stems of their own, and 10 C and assembly pairs that share a backup sequence.
+  std::vector<std::string> files;
+  for (int i = 0; i < 240; ++i) {
+    files.push_back("c" + std::to_string(i) + ".c");
+    files.push_back("a" + std::to_string(i) + ".asm");
+  }
+  for (int i = 0; i < 10; ++i) {
+    files.push_back("pair" + std::to_string(i) + ".c");
+    files.push_back("pair" + std::to_string(i) + ".asm");
+  }
+  // Each file's text is its own, so that a backup of the wrong file would show.
+  const auto original = [](const std::string& file) {
+    return (IsAsm(file) ? kAsmSource : kCSource) + (IsAsm(file) ? "; " : "/* ") + file +
+           (IsAsm(file) ? "\n" : " */\n");
+  };
+  for (const std::string& file : files) {
+    WriteFile(W(file), original(file));
+  }
+
+  const RunResult result = RunAtOnce(work_, SasmFolder(), files);
+  EXPECT_EQ(result.status, 0) << result.err;
+
+  const Snapshot after = test::SnapshotTree(work_);
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    EXPECT_EQ(after.at(file), "file:" + Formatted(file, original(file)));
+    const std::string stem = StemOf(file);
+    if (stem.rfind("pair", 0) == 0) {
+      // The pair's two backups are 000 and 001, in whichever order the runs came.
+      const std::set<std::string> backups = {after.at(stem + ".000"), after.at(stem + ".001")};
+      const std::set<std::string> originals = {"file:" + original(stem + ".c"),
+                                               "file:" + original(stem + ".asm")};
+      EXPECT_EQ(backups, originals);
+    } else {
+      EXPECT_EQ(after.at(stem + ".000"), "file:" + original(file));
+    }
+  }
+  // Each C source has indent's own backup beside it, each source one backup; nothing else.
+  const std::size_t c_sources = 250;
+  EXPECT_EQ(after.size(), files.size() * 2 + c_sources);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Hostile names, with the real formatters.
+
+TEST_F(Faults, HostileNames) {
+  const std::vector<std::string> stems = {
+      "my file",
+      "it's \"quoted\"",
+      "a;b&c|d$(e)`f`*?[g]<h>!",
+      "-dash",
+      "--",
+      "new\nline",
+      "bad \xff\xfe utf-8",
+      " lead and trail ",
+      std::string(251, 'x'),  // with ".asm", a name of 255 bytes, the longest there is
+  };
+  struct Case {
+    std::string file;
+    std::string out_after_echo;
+    bool formatted;
+  };
+  std::vector<Case> cases;
+  for (const std::string& stem : stems) {
+    for (const std::string extension : {".c", ".asm"}) {
+      const std::string file = stem + extension;
+      if (file.size() > 255) {
+        continue;
+      }
+      cases.push_back({file, BackupLine(stem + ".000"), true});
+    }
+  }
+  // A C name of 255 bytes leaves no room for its backup name: it is not formatted.
+  const std::string longest_c = std::string(253, 'y') + ".c";
+  cases.push_back({longest_c,
+                   BackupLine(std::string(253, 'y') + ".000") +
+                       "Error:  could not create backup file \"" + std::string(253, 'y') +
+                       ".000\"; the file was not formatted.\n",
+                   false});
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    ResetWork();
+    const std::string original = IsAsm(c.file) ? kAsmSource : kCSource;
+    const std::string formatted = Formatted(c.file, original);
+    WriteFile(W(c.file), original);
+    const Snapshot before = test::SnapshotTree(work_);
+
+    const RunResult result = Vemlo({c.file});
+    EXPECT_EQ(result.out, Echo() + c.out_after_echo);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+    ExpectNothingLost(work_, before, c.file, original, {formatted});
+    EXPECT_EQ(ReadFile(W(c.file)), c.formatted ? formatted : original);
+  }
+}
+
+// A source that is a symbolic link: indent writes through it, so the link stays and its target
+// is formatted; the assembly runner puts the formatted file in the link's place, and the target
+// keeps its text. Either way the backup holds the original.
+TEST_F(Faults, SourceThatIsASymbolicLink) {
+  for (const std::string extension : {".c", ".asm"}) {
+    SCOPED_TRACE(extension);
+    ResetWork();
+    const std::string link = "link" + extension;
+    const std::string target = "real" + extension;
+    const std::string original = extension == ".asm" ? kAsmSource : kCSource;
+    const std::string formatted = Formatted(link, original);
+    WriteFile(W(target), original);
+    fs::create_symlink(target, W(link));
+
+    const RunResult result = Vemlo({link});
+    EXPECT_EQ(result.out, Echo() + BackupLine("link.000"));
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(ReadFile(W("link.000")), original);
+    EXPECT_EQ(ReadFile(W(link)), formatted);
+    if (extension == ".c") {
+      EXPECT_TRUE(fs::is_symlink(W(link)));
+      EXPECT_EQ(ReadFile(W(target)), formatted);
+    } else {
+      EXPECT_FALSE(fs::is_symlink(W(link)));
+      EXPECT_EQ(ReadFile(W(target)), original);
+      EXPECT_FALSE(fs::exists(W("link.apr")));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vemlo
