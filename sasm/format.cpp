@@ -346,7 +346,7 @@ class OutputBuffer {
 class LineWriter {
  public:
   LineWriter(OutputBuffer& out, const Layout& layout)
-      : out_(out), layout_(layout), counted_(out.Size()) {}
+      : out_(out), layout_(layout), line_start_(out.Size()), counted_(out.Size()) {}
 
   void Append(std::string_view text) { out_.Append(text); }
 
@@ -355,7 +355,9 @@ class LineWriter {
   /// Moves to COLUMN; when the line already reaches it, to one blank or tab further.
   void MoveTo(int column) {
     const int now = Column();
-    if (now >= column && now == 0) {
+    // Only an empty line is at column 0 without a separator: text that takes no column of its
+    // own (a stray UTF-8 continuation byte) still needs one after it.
+    if (now >= column && out_.Size() == line_start_) {
       return;
     }
     int reached = column;
@@ -406,6 +408,7 @@ class LineWriter {
 
   OutputBuffer& out_;
   const Layout& layout_;
+  std::size_t line_start_;  // where this line begins in out_
   std::size_t counted_;  // how much of out_ the column takes account of
   int column_ = 0;
 };

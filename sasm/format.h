@@ -11,7 +11,8 @@ namespace sasm {
 
 /// Where the fields of a line go. Columns count from 0.
 struct Layout {
-  int mnemonic_column = 8;  // mnemonics and directives
+  int mnemonic_column = 8;  // mnemonics and directives; 1 or more, since code in the first
+                            // column would read as a label or a name when formatted again
   int operand_column = 16;  // their operands
   int comment_column = 40;  // end-of-line comments
   int tab_width = 8;        // how far a tab reaches, with tabs on

@@ -24,7 +24,7 @@ constexpr std::string_view kUsage =
     "  -noasm        format only. sasm never assembles; without -noasm it formats all\n"
     "                the same and says so on standard error\n"
     "  -tabs         align with tab characters, columns rounded up to tab stops\n"
-    "  -indent=N     column of mnemonics and directives (default 8)\n"
+    "  -indent=N     column of mnemonics and directives, 1 or more (default 8)\n"
     "  -operands=N   column of operands (default 16)\n"
     "  -comments=N   column of end-of-line comments (default 40)\n"
     "  -tabwidth=N   width of a tab (default 8)\n"
@@ -83,7 +83,8 @@ std::optional<std::string> ParseArguments(int argc, char** argv, Arguments& args
       args.assemble = false;
     } else if (word == "-tabs") {
       args.layout.tabs = true;
-    } else if (auto n = NumberOption(word, "-indent=", 0, 255)) {
+    } else if (auto n = NumberOption(word, "-indent=", 1, 255)) {
+      // Code in the first column would read as a label or a name the next time round.
       args.layout.mnemonic_column = *n;
     } else if (auto n = NumberOption(word, "-operands=", 0, 255)) {
       args.layout.operand_column = *n;

@@ -103,6 +103,9 @@ TEST(SasmLayout, PutsEachFieldInItsColumn) {
       {"missing final line end follows the last one", "nop\r\nret", Spaces(),
        "        nop\r\n        ret\r\n"},
       {"empty input", "", Spaces(), ""},
+      // A byte that takes no column still keeps a blank after it, or two words would merge.
+      {"stray UTF-8 byte at column 0", " \x9e   mov edi,[ebp+8]\n", Columns(0, 0, 8),
+       "\x9e mov edi, [ebp+8]\n"},
   };
   for (const LayoutCase& c : cases) {
     SCOPED_TRACE(c.name);
