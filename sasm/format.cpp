@@ -126,12 +126,8 @@ std::size_t WordEnd(std::string_view text) {
 
 /// True if WORD is a name: an instruction or directive, not a string or an expression.
 bool IsName(std::string_view word) {
-  for (const char c : word) {
-    if (!IsLabelChar(c) && c != '=') {
-      return false;
-    }
-  }
-  return !word.empty();
+  return !word.empty() &&
+         std::all_of(word.begin(), word.end(), [](char c) { return IsLabelChar(c) || c == '='; });
 }
 
 /// Where the ';' that starts LINE's comment stands, or npos. ENDS_IN_QUOTE tells whether the line
@@ -245,6 +241,8 @@ constexpr std::size_t kWordSlots = 256;  // a power of two, well above the numbe
 constexpr std::uint32_t HashWord(std::string_view word) {
   std::uint32_t hash = 2166136261u;
   for (const char c : word) {
+    // std::accumulate is not constexpr before C++20.
+    // cppcheck-suppress useStlAlgorithm
     hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
   }
   return hash;
@@ -286,7 +284,9 @@ unsigned Classify(std::string_view word) {
   if (word.size() > 1 && word[0] == '.' && word[1] >= '0' && word[1] <= '9') {
     return kSection;  // processor selection: .386, .8086
   }
+  // The table has an entry for every length up to kLongestKnownWord, that one included.
   if (word.empty() || word.size() > kLongestKnownWord ||
+      // cppcheck-suppress containerOutOfBounds
       ((kFirstCharacters[word.size()] >> (FoldCase(word[0]) & 63)) & 1) == 0) {
     return 0;
   }
@@ -338,7 +338,7 @@ class OutputBuffer {
     }
   }
 
-  std::vector<char> data_ = std::vector<char>(512 * 1024);
+  std::vector<char> data_ = std::vector<char>(std::size_t{512} * 1024);
   std::size_t size_ = 0;
 };
 
@@ -409,7 +409,7 @@ class LineWriter {
   OutputBuffer& out_;
   const Layout& layout_;
   std::size_t line_start_;  // where this line begins in out_
-  std::size_t counted_;  // how much of out_ the column takes account of
+  std::size_t counted_;     // how much of out_ the column takes account of
   int column_ = 0;
 };
 
@@ -591,7 +591,7 @@ void FormatLine(std::string_view line, const Layout& layout, OutputBuffer& out) 
 
 bool FormatStream(const Layout& layout, const std::function<std::size_t(char*, std::size_t)>& read,
                   const std::function<bool(std::string_view)>& write) {
-  constexpr std::size_t kChunk = 256 * 1024;
+  constexpr std::size_t kChunk = std::size_t{256} * 1024;
   std::vector<char> buffer(kChunk);
   OutputBuffer out;
   std::string carry;  // the start of a line that the last chunk cut off

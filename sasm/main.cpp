@@ -42,7 +42,7 @@ struct Arguments {
 };
 
 int Fail(int status, const std::string& message) {
-  std::fputs(("sasm: " + message + "\n").c_str(), stderr);
+  (void)std::fputs(("sasm: " + message + "\n").c_str(), stderr);
   return status;
 }
 
@@ -155,11 +155,11 @@ int main(int argc, char** argv) {
     return Fail(kUsageError, *mistake);
   }
   if (args.help) {
-    std::fputs(std::string(kUsage).c_str(), stdout);
+    (void)std::fputs(std::string(kUsage).c_str(), stdout);
     return kOk;
   }
   if (args.assemble) {
-    std::fputs(
+    (void)std::fputs(
         "sasm: note: sasm formats only and never assembles; -noasm says so and silences "
         "this note\n",
         stderr);

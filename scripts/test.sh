@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Sets up what is missing, builds, and runs every test: a GCC build with warnings as errors, a
-# Clang build under AddressSanitizer and UndefinedBehaviorSanitizer, the 64-bit Windows build
-# under Wine, and the 32-bit Windows build, which is only built and checked (this kernel cannot
-# run 32-bit programs).
+# Sets up what is missing, builds, and runs every test: a GCC build with warnings as errors (with
+# the static checks and the installation), a Clang build under AddressSanitizer and
+# UndefinedBehaviorSanitizer, short fuzz runs, the 64-bit Windows build under Wine, and the 32-bit
+# Windows build, which is only built and checked (this kernel cannot run 32-bit programs).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/setup.sh cmake ninja-build g++ clang libgtest-dev googletest indent \
+scripts/setup.sh cmake ninja-build g++ clang libclang-rt-14-dev clang-tidy cppcheck man-db \
+  libgtest-dev googletest indent \
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine64
 
 jobs=$(nproc)
@@ -22,11 +23,28 @@ run_suite() {
 }
 
 echo "== GCC, warnings as errors"
-run_suite build/gcc -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=g++
+run_suite build/gcc -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=g++ \
+  -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
+
+echo "== Static checks"
+scripts/lint.sh build/gcc
+
+echo "== Installation"
+staging=$(mktemp -d)
+cmake --install build/gcc --prefix "$staging" >/dev/null
+for installed in bin/vemlo bin/sasm share/man/man1/vemlo.1 share/man/man1/sasm.1; do
+  [ -f "$staging/$installed" ] || { echo "cmake --install did not put $installed in place" >&2; exit 1; }
+done
+rm -rf "$staging"
+echo "bin/vemlo, bin/sasm and their manual pages install"
 
 echo "== Clang, AddressSanitizer and UndefinedBehaviorSanitizer"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run_suite build/clang-sanitize -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DVEMLO_SANITIZE=ON
+
+echo "== Fuzz targets, short runs (see the README to fuzz longer)"
+run_suite build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+  -DVEMLO_FUZZ=ON -DVEMLO_TESTS=OFF
 
 echo "== Windows, 64-bit, under Wine"
 # A Wine prefix of the build's own, and one Wine server kept alive for the whole run; the test

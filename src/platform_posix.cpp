@@ -87,7 +87,7 @@ std::string TemporaryPattern(const std::string& path) {
 /// Copies the whole of FROM into TO, then gives TO the permission bits and times in SOURCE, then
 /// closes TO. True only if every byte was written and the close succeeded.
 bool FillCopy(const Fd& from, Fd& to, const struct stat& source) {
-  std::vector<char> buffer(128 * 1024);
+  std::vector<char> buffer(std::size_t{128} * 1024);
   for (;;) {
     const ssize_t got = ::read(from.Get(), buffer.data(), buffer.size());
     if (got < 0) {
