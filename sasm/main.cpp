@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "atomic_file.h"
 #include "format.h"
 #include "pathutil.h"
-#include "platform.h"
 
 namespace {
 
@@ -111,7 +111,7 @@ int Format(const Arguments& args) {
   if (in == nullptr) {
     return Fail(kFailed, "cannot read \"" + args.file + "\": " + std::strerror(errno));
   }
-  vemlo::platform::AtomicFile out(output, args.file);
+  sasm::AtomicFile out(output, args.file);
   if (out.Stream() == nullptr) {
     const int error = errno;
     (void)std::fclose(in);

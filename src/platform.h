@@ -48,8 +48,8 @@ enum class CopyResult { Copied, NameTaken, Failed };
 [[nodiscard]] CopyResult CopyFileTo(const std::string& from, const std::string& to,
                                     IfExists if_exists);
 
-/// Renames FROM to TO in one step, replacing whatever file is at TO; the file keeps the
-/// permission bits that the file at TO had. True if it worked; on failure both stay as they were.
+/// RenameReplacing, with FROM first given the permission bits (on Windows the attributes) of the
+/// file at TO, so that the file keeps them. True if it worked; on failure both stay as they were.
 [[nodiscard]] bool RenameOver(const std::string& from, const std::string& to);
 
 /// What tells one version of a file from another: a file rewritten in place or put there anew
@@ -70,31 +70,24 @@ struct FileStamp {
 /// The stamp of the file at PATH (links followed), or nothing if there is none.
 [[nodiscard]] std::optional<FileStamp> StampOf(const std::string& path);
 
-/// An output file that appears whole or not at all: it is written under a temporary name in the
-/// same folder and renamed over its final name by Commit. Dropped uncommitted, it leaves nothing.
-class AtomicFile {
- public:
-  /// Creates the temporary file for PATH, with the permission bits of the file at MODE_FROM;
-  /// Stream() is null when that failed.
-  AtomicFile(std::string path, const std::string& mode_from);
-  AtomicFile(const AtomicFile&) = delete;
-  AtomicFile& operator=(const AtomicFile&) = delete;
-  ~AtomicFile();
-
-  /// The stream to write to, in binary mode; null if the file could not be created.
-  [[nodiscard]] std::FILE* Stream() const { return stream_; }
-
-  /// Closes the stream and renames the temporary file over the final name. True if both worked;
-  /// otherwise the temporary file is gone and the final name untouched.
-  [[nodiscard]] bool Commit();
-
- private:
-  void Discard();
-
-  std::string path_;
-  std::string temp_;
-  std::FILE* stream_ = nullptr;
+/// A new file, open for writing, and its name.
+struct TemporaryFile {
+  std::FILE* stream;
+  std::string name;
 };
+
+/// Creates a new, empty file in the folder of PATH under a name of its own, open for writing in
+/// binary mode, with the permission bits of the file at MODE_FROM where the platform has them.
+/// Nothing, with errno set, if it cannot be made.
+[[nodiscard]] std::optional<TemporaryFile> CreateTemporaryBeside(const std::string& path,
+                                                                 const std::string& mode_from);
+
+/// Renames FROM to TO in one step, replacing whatever file is at TO. True if it worked; otherwise
+/// errno says why, and both stay as they were.
+[[nodiscard]] bool RenameReplacing(const std::string& from, const std::string& to);
+
+/// Removes the file at PATH; true if it is gone.
+bool RemoveFile(const std::string& path);
 
 /// Runs LINE through the command interpreter and waits until it has finished. The child inherits
 /// the standard streams, the environment and the current folder; its status is not used.

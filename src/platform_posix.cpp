@@ -179,7 +179,7 @@ CopyResult CopyFileTo(const std::string& from, const std::string& to, IfExists i
     return CopyResult::Failed;
   }
   RemoveUnlessKept partial(temp);
-  if (!FillCopy(source, target, info) || ::rename(temp.c_str(), to.c_str()) != 0) {
+  if (!FillCopy(source, target, info) || !RenameReplacing(temp, to)) {
     return CopyResult::Failed;
   }
   partial.Keep();
@@ -192,7 +192,7 @@ bool RenameOver(const std::string& from, const std::string& to) {
     // The mode is a courtesy; the text is what matters, so a failure here does not stop the move.
     (void)::chmod(from.c_str(), target.st_mode & 07777);
   }
-  return ::rename(from.c_str(), to.c_str()) == 0;
+  return RenameReplacing(from, to);
 }
 
 std::optional<FileStamp> StampOf(const std::string& path) {
@@ -210,48 +210,34 @@ std::optional<FileStamp> StampOf(const std::string& path) {
   return stamp;
 }
 
-AtomicFile::AtomicFile(std::string path, const std::string& mode_from)
-    : path_(std::move(path)), temp_(TemporaryPattern(path_)) {
-  const int fd = ::mkostemp(temp_.data(), O_CLOEXEC);
+std::optional<TemporaryFile> CreateTemporaryBeside(const std::string& path,
+                                                   const std::string& mode_from) {
+  std::string name = TemporaryPattern(path);
+  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) {
-    temp_.clear();
-    return;
+    return std::nullopt;
   }
   struct stat info {};
   if (::stat(mode_from.c_str(), &info) == 0) {
     (void)::fchmod(fd, info.st_mode & 0777);
   }
-  stream_ = ::fdopen(fd, "wb");
-  if (stream_ == nullptr) {
+  std::FILE* stream = ::fdopen(fd, "wb");
+  if (stream == nullptr) {
+    const int error = errno;
     (void)::close(fd);
-    Discard();
+    (void)::unlink(name.c_str());
+    errno = error;
+    return std::nullopt;
   }
+  return TemporaryFile{stream, std::move(name)};
 }
 
-AtomicFile::~AtomicFile() {
-  Discard();
+bool RenameReplacing(const std::string& from, const std::string& to) {
+  return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
-void AtomicFile::Discard() {
-  if (stream_ != nullptr) {
-    (void)std::fclose(std::exchange(stream_, nullptr));
-  }
-  if (!temp_.empty()) {
-    (void)::unlink(std::exchange(temp_, std::string()).c_str());
-  }
-}
-
-bool AtomicFile::Commit() {
-  if (stream_ == nullptr) {
-    return false;
-  }
-  const bool written = std::fclose(std::exchange(stream_, nullptr)) == 0;
-  if (!written || ::rename(temp_.c_str(), path_.c_str()) != 0) {
-    Discard();
-    return false;
-  }
-  temp_.clear();
-  return true;
+bool RemoveFile(const std::string& path) {
+  return ::unlink(path.c_str()) == 0 || errno == ENOENT;
 }
 
 void RunCommand(const std::string& line) {

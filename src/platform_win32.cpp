@@ -120,10 +120,10 @@ CopyResult CopyFileTo(const std::string& from, const std::string& to, IfExists i
       }
       return CopyResult::Failed;
     }
-    if (::MoveFileExA(temp.c_str(), to.c_str(), kReplace)) {
+    if (RenameReplacing(temp, to)) {
       return CopyResult::Copied;
     }
-    (void)::DeleteFileA(temp.c_str());
+    (void)RemoveFile(temp);
     return CopyResult::Failed;
   }
   return CopyResult::Failed;
@@ -137,7 +137,7 @@ bool RenameOver(const std::string& from, const std::string& to) {
                             FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
     (void)::SetFileAttributesA(from.c_str(), (target & kKept) | FILE_ATTRIBUTE_NORMAL);
   }
-  return ::MoveFileExA(from.c_str(), to.c_str(), kReplace) != 0;
+  return RenameReplacing(from, to);
 }
 
 std::optional<FileStamp> StampOf(const std::string& path) {
@@ -158,58 +158,43 @@ std::optional<FileStamp> StampOf(const std::string& path) {
   return stamp;
 }
 
-AtomicFile::AtomicFile(std::string path, const std::string& /*mode_from*/)
-    : path_(std::move(path)) {
-  for (unsigned attempt = 0; attempt < 100 && stream_ == nullptr; ++attempt) {
-    std::string temp = TemporaryName(path_, attempt);
-    const int fd = ::_open(temp.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+std::optional<TemporaryFile> CreateTemporaryBeside(const std::string& path,
+                                                   const std::string& /*mode_from*/) {
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    std::string name = TemporaryName(path, attempt);
+    const int fd = ::_open(name.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
                            _S_IREAD | _S_IWRITE);
     if (fd < 0) {
       if (errno == EEXIST) {
         continue;
       }
-      return;
+      return std::nullopt;
     }
-    temp_ = std::move(temp);
-    stream_ = ::_fdopen(fd, "wb");
-    if (stream_ == nullptr) {
+    std::FILE* stream = ::_fdopen(fd, "wb");
+    if (stream == nullptr) {
+      const int error = errno;
       (void)::_close(fd);
-      Discard();
-      return;
+      (void)::DeleteFileA(name.c_str());
+      errno = error;
+      return std::nullopt;
     }
+    return TemporaryFile{stream, std::move(name)};
   }
+  errno = EEXIST;
+  return std::nullopt;
 }
 
-AtomicFile::~AtomicFile() {
-  Discard();
+bool RenameReplacing(const std::string& from, const std::string& to) {
+  if (::MoveFileExA(from.c_str(), to.c_str(), kReplace)) {
+    return true;
+  }
+  // Callers report errno, which the Windows call does not set.
+  errno = ::GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
+  return false;
 }
 
-void AtomicFile::Discard() {
-  if (stream_ != nullptr) {
-    (void)std::fclose(std::exchange(stream_, nullptr));
-  }
-  if (!temp_.empty()) {
-    (void)::DeleteFileA(std::exchange(temp_, std::string()).c_str());
-  }
-}
-
-bool AtomicFile::Commit() {
-  if (stream_ == nullptr) {
-    return false;
-  }
-  const bool written = std::fclose(std::exchange(stream_, nullptr)) == 0;
-  if (!written) {
-    Discard();
-    return false;
-  }
-  if (!::MoveFileExA(temp_.c_str(), path_.c_str(), kReplace)) {
-    // Callers report errno, which the Windows call does not set.
-    errno = ::GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
-    Discard();
-    return false;
-  }
-  temp_.clear();
-  return true;
+bool RemoveFile(const std::string& path) {
+  return ::DeleteFileA(path.c_str()) || ::GetLastError() == ERROR_FILE_NOT_FOUND;
 }
 
 void RunCommand(const std::string& line) {
