@@ -525,6 +525,60 @@ TEST_F(Faults, HostileNames) {
   }
 }
 
+/// Makes the current folder PATH for as long as the object lives.
+class InFolder {
+ public:
+  explicit InFolder(const std::string& path) : previous_(fs::current_path()) {
+    fs::current_path(path);
+  }
+  InFolder(const InFolder&) = delete;
+  InFolder& operator=(const InFolder&) = delete;
+  ~InFolder() { fs::current_path(previous_); }
+
+ private:
+  fs::path previous_;
+};
+
+// The longest path the system takes is 4095 bytes: a source named by one that long is formatted
+// (the backup, the .apr and sasm's temporary file all fit beside it), and one byte more is not
+// found. Only paths relative to the deepest folder are short enough to look at the result.
+TEST_F(Faults, PathsAtTheSystemsLengthLimit) {
+  const std::string level(200, 'd');
+  const int levels = 20;
+  const std::string name = std::string(4095 - levels * (level.size() + 1) - 4, 'x') + ".asm";
+  std::string longest;
+  const InFolder in_work(work_);
+  for (int i = 0; i < levels; ++i) {
+    fs::create_directory(level);
+    fs::current_path(level);
+    longest += level + "/";
+  }
+  longest += name;
+  ASSERT_EQ(longest.size(), 4095u);
+  WriteFile(name, kAsmSource);
+  const Snapshot before = test::SnapshotTree(".");
+
+  const RunResult fits = Vemlo({longest});
+  EXPECT_EQ(fits.out, Echo() + BackupLine(StemOf(longest) + ".000"));
+  EXPECT_EQ(fits.status, 0);
+  ExpectNothingLost(".", before, name, kAsmSource, {SasmFormatted(kAsmSource)});
+  EXPECT_EQ(ReadFile(name), SasmFormatted(kAsmSource));
+
+  const std::string too_long = StemOf(longest) + "y.asm";
+  WriteFile(StemOf(name) + "y.asm", kAsmSource);
+  const Snapshot now = test::SnapshotTree(".");
+  const RunResult refused = Vemlo({too_long});
+  EXPECT_EQ(refused.out, Echo() + "404:  File \"" + too_long + "\" not found.\n");
+  EXPECT_EQ(refused.status, 254);
+  EXPECT_EQ(test::SnapshotTree("."), now);
+
+  // Removed from the inside out: the whole tree is too deep for one removal.
+  for (int i = 0; i < levels; ++i) {
+    fs::current_path("..");
+    fs::remove_all(level);
+  }
+}
+
 // A source that is a symbolic link: indent writes through it, so the link stays and its target
 // is formatted; the assembly runner puts the formatted file in the link's place, and the target
 // keeps its text. Either way the backup holds the original.

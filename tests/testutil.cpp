@@ -85,7 +85,9 @@ Snapshot SnapshotTree(const std::string& dir) {
   for (auto it = fs::recursive_directory_iterator(dir, error);
        !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
     const auto status = it->symlink_status();
-    std::string& entry = snapshot[fs::relative(it->path(), dir).string()];
+    // The name as it stands below DIR; fs::relative would need the whole path, which may be
+    // longer than the system takes.
+    std::string& entry = snapshot[it->path().string().substr(dir.size() + 1)];
     if (fs::is_symlink(status)) {
       entry = "link->" + fs::read_symlink(it->path(), error).string();
     } else if (fs::is_directory(status)) {
@@ -120,8 +122,9 @@ std::vector<std::string> MergeEnvironment(const std::vector<const char*>& inheri
   std::vector<std::string> env;
   for (const char* entry : inherited) {
     const std::string name = VariableName(entry);
-    const bool replaced = std::any_of(options.env.begin(), options.env.end(),
-                                      [&](const std::string& e) { return VariableName(e) == name; });
+    const bool replaced =
+        std::any_of(options.env.begin(), options.env.end(),
+                    [&](const std::string& e) { return VariableName(e) == name; });
     if (!replaced) {
       env.push_back(entry);
     }
