@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Static checks of the project's own code and documents: clang-tidy with the checks in
-# .clang-tidy, cppcheck, and the manual pages through man's own warnings.
+# .clang-tidy, cppcheck, the layout that .clang-format gives, and the manual pages through man's
+# own warnings.
 # Usage: scripts/lint.sh BUILD_DIR  (a build configured with CMAKE_EXPORT_COMPILE_COMMANDS=ON)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,6 +16,9 @@ clang-tidy -p "$build" --quiet "${sources[@]}" 2> >(grep -v 'warnings generated'
 echo "-- cppcheck"
 cppcheck --enable=warning,style,performance,portability --std=c++17 --inline-suppr \
   --error-exitcode=1 --quiet -I src -I sasm "${sources[@]}"
+
+echo "-- clang-format"
+clang-format --dry-run -Werror src/*.cpp src/*.h sasm/*.cpp sasm/*.h tests/*.cpp tests/*.h tests/fuzz/*.cpp
 
 echo "-- manual pages"
 for page in man/*.1; do

@@ -41,12 +41,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string backup = vemlo::BackupName(stem, number);
     Check(vemlo::StripExtension(backup) == stem);
     const auto digits = vemlo::FindExtension(backup);
-    Check(digits && digits->size() == 4 && std::atoi(std::string(digits->substr(1)).c_str()) == number);
+    Check(digits && digits->size() == 4 &&
+          std::atoi(std::string(digits->substr(1)).c_str()) == number);
   }
 
   const std::size_t folder = vemlo::platform::FolderLength(path);
   Check(folder <= path.size());
-  Check(folder == 0 || path[folder - 1] == '/' || path[folder - 1] == '\\' || path[folder - 1] == ':');
+  Check(folder == 0 || path[folder - 1] == '/' || path[folder - 1] == '\\' ||
+        path[folder - 1] == ':');
   Check(path.find('/', folder) == std::string::npos);
   return 0;
 }
