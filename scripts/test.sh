@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/setup.sh cmake ninja-build g++ clang libclang-rt-14-dev clang-tidy cppcheck man-db \
+scripts/setup.sh cmake ninja-build g++ clang libclang-rt-14-dev clang-tidy clang-format cppcheck man-db \
   libgtest-dev googletest indent \
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine64
 
