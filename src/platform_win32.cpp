@@ -15,15 +15,17 @@
 namespace vemlo::platform {
 namespace {
 
-/// Owns a Windows handle and closes it when it goes out of scope.
-class Handle {
+/// Owns a Windows handle and ends it with CLOSE (CloseHandle, FindClose, ...) when it goes out of
+/// scope.
+template <BOOL(WINAPI* Close)(HANDLE)>
+class Owned {
  public:
-  explicit Handle(HANDLE handle) : handle_(handle) {}
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  ~Handle() {
+  explicit Owned(HANDLE handle) : handle_(handle) {}
+  Owned(const Owned&) = delete;
+  Owned& operator=(const Owned&) = delete;
+  ~Owned() {
     if (Valid()) {
-      (void)::CloseHandle(handle_);
+      (void)Close(handle_);
     }
   }
   [[nodiscard]] bool Valid() const { return handle_ != INVALID_HANDLE_VALUE; }
@@ -32,6 +34,9 @@ class Handle {
  private:
   HANDLE handle_;
 };
+
+using Handle = Owned<::CloseHandle>;
+using Search = Owned<::FindClose>;
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 constexpr DWORD kReplace = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
@@ -42,25 +47,6 @@ std::string TemporaryName(const std::string& path, unsigned attempt) {
   return path.substr(0, FolderLength(path)) + ".vemlo-" + std::to_string(::GetCurrentProcessId()) +
          "-" + std::to_string(attempt) + ".tmp";
 }
-
-/// Owns a folder search and ends it when it goes out of scope.
-class Search {
- public:
-  Search(const std::string& pattern, WIN32_FIND_DATAA& found)
-      : handle_(::FindFirstFileA(pattern.c_str(), &found)) {}
-  Search(const Search&) = delete;
-  Search& operator=(const Search&) = delete;
-  ~Search() {
-    if (Valid()) {
-      (void)::FindClose(handle_);
-    }
-  }
-  [[nodiscard]] bool Valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-  [[nodiscard]] HANDLE Get() const { return handle_; }
-
- private:
-  HANDLE handle_;
-};
 
 bool IsNameTaken(DWORD error) {
   return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
@@ -86,7 +72,7 @@ std::size_t FolderLength(std::string_view path) {
 
 std::optional<std::vector<std::string>> ListFolder(const std::string& folder) {
   WIN32_FIND_DATAA found{};
-  const Search search(folder + "*", found);
+  const Search search(::FindFirstFileA((folder + "*").c_str(), &found));
   if (!search.Valid()) {
     return std::nullopt;
   }
