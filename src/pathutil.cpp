@@ -59,9 +59,10 @@ std::optional<std::vector<bool>> ListTakenNumbers(std::string_view stem) {
   if (!names) {
     return std::nullopt;
   }
+  const std::string_view base = stem.substr(folder_length);
   std::vector<bool> taken(kLastBackupNumber + 1, false);
   for (const std::string& name : *names) {
-    const int number = BackupNumberOf(name, stem.substr(folder_length));
+    const int number = BackupNumberOf(name, base);
     if (number >= 0) {
       taken[static_cast<std::size_t>(number)] = true;
     }
