@@ -6,9 +6,12 @@
 
 #include "format.h"
 #include "testutil.h"
+#include "whitespace.h"
 
 namespace sasm {
 namespace {
+
+using test::WithoutWhitespace;
 
 Layout Spaces() {
   return Layout{};
@@ -111,16 +114,6 @@ TEST(SasmLayout, PutsEachFieldInItsColumn) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(FormatText(c.input, c.layout), c.expected);
   }
-}
-
-std::string WithoutWhitespace(std::string_view text) {
-  std::string kept;
-  for (const char c : text) {
-    if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '\v' && c != '\f') {
-      kept += c;
-    }
-  }
-  return kept;
 }
 
 /// The first line where A and B differ, for a short failure message.

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "format.h"
+#include "whitespace.h"
 
 namespace {
 
@@ -14,16 +15,6 @@ void Check(bool condition) {
   if (!condition) {
     std::abort();
   }
-}
-
-std::string WithoutWhitespace(std::string_view text) {
-  std::string kept;
-  for (const char c : text) {
-    if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '\v' && c != '\f') {
-      kept += c;
-    }
-  }
-  return kept;
 }
 
 }  // namespace
@@ -42,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data) + 2, size - 2);
 
   const std::string once = sasm::FormatText(text, layout);
-  Check(WithoutWhitespace(once) == WithoutWhitespace(text));
+  Check(sasm::test::WithoutWhitespace(once) == sasm::test::WithoutWhitespace(text));
   Check(sasm::FormatText(once, layout) == once);
   Check(text.empty() || once.back() == '\n');
   return 0;
