@@ -23,6 +23,7 @@ namespace vemlo {
 namespace {
 
 namespace fs = std::filesystem;
+using test::BackupLine;
 using test::Native;
 using test::ReadFile;
 using test::RunAs;
@@ -49,11 +50,6 @@ std::vector<std::string> IndentArgs(const std::vector<std::string>& extra,
 void MakeDir(const std::string& path) {
   ASSERT_TRUE(fs::create_directory(path)) << path;
   fs::permissions(path, fs::perms::all);
-}
-
-/// The "Backup file" line for NAME.
-std::string BackupLine(const std::string& name) {
-  return "Backup file: \"" + name + "\"\n";
 }
 
 /// Checks what a run printed and how it ended. OUT and ERR are written with LF line ends.

@@ -21,6 +21,7 @@ namespace vemlo {
 namespace {
 
 namespace fs = std::filesystem;
+using test::BackupLine;
 using test::ReadFile;
 using test::RunAs;
 using test::RunResult;
@@ -41,10 +42,6 @@ const std::string kNoOutput = "Error:  Operation failed (no output file created)
 
 std::string Echo() {
   return "\"vemlo\"\n";
-}
-
-std::string BackupLine(const std::string& name) {
-  return "Backup file: \"" + name + "\"\n";
 }
 
 std::string StemOf(const std::string& name) {

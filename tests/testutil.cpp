@@ -140,6 +140,10 @@ std::vector<std::string> MergeEnvironment(const std::vector<const char*>& inheri
   return env;
 }
 
+std::string BackupLine(const std::string& name) {
+  return "Backup file: \"" + name + "\"\n";
+}
+
 std::string Native(std::string_view text) {
   std::string native;
   for (const char c : text) {

@@ -106,6 +106,9 @@ struct RunOptions {
 /// True if this process runs as root, so that rights on files do not stop it (never on Windows).
 [[nodiscard]] bool RunningAsRoot();
 
+/// vemlo's "Backup file" line for the backup NAME, with an LF line end.
+[[nodiscard]] std::string BackupLine(const std::string& name);
+
 /// TEXT with the line ends a text stream writes on this platform: CR LF on Windows, LF elsewhere.
 [[nodiscard]] std::string Native(std::string_view text);
 
