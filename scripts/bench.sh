@@ -10,7 +10,9 @@ megabytes=${1:-100}
 cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVEMLO_TESTS=OFF >/dev/null
 cmake --build "$root/build/release" -j "$(nproc)" >/dev/null
 bin=$root/build/release
-style="-bad -bli0 -ss -i3 -ip4 -fca -npsl -npcs -nut"
+# The house style, as the program holds it, for the same work done by hand.
+style=$(sed -n 's/.*kCHouseStyle = "\(.*\)";/\1/p' "$root/src/vemlo/runners.h")
+[ -n "$style" ] || { echo "cannot read the house style from src/vemlo/runners.h" >&2; exit 1; }
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -58,7 +60,7 @@ cp original.c main.c
 echo "vemlo peak memory: $(PATH="$scratch/nothing:$PATH" peak_kib "$bin/vemlo" main.c) KiB"
 
 # sasm on a large generated source against cp of the same file.
-cat "$root"/tests/corpus/*.asm >unit.asm
+cat "$root"/examples/*.asm "$root"/tests/sasm/corpus/*.asm >unit.asm
 target=$((megabytes * 1024 * 1024))
 while [ "$(stat -c %s unit.asm)" -lt "$target" ]; do cat unit.asm unit.asm >double.asm; mv double.asm unit.asm; done
 head -c "$target" unit.asm >big.asm

@@ -6,18 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "format.h"
-#include "whitespace.h"
+#include "sasm/format.h"
+#include "support/fuzz_check.h"
 
-namespace {
-
-void Check(bool condition) {
-  if (!condition) {
-    std::abort();
-  }
-}
-
-}  // namespace
+using support::FuzzCheck;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // The first two bytes choose the layout, the rest is the source.
@@ -33,8 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data) + 2, size - 2);
 
   const std::string once = sasm::FormatText(text, layout);
-  Check(sasm::test::WithoutWhitespace(once) == sasm::test::WithoutWhitespace(text));
-  Check(sasm::FormatText(once, layout) == once);
-  Check(text.empty() || once.back() == '\n');
+  FuzzCheck(support::WithoutWhitespace(once) == support::WithoutWhitespace(text));
+  FuzzCheck(sasm::FormatText(once, layout) == once);
+  FuzzCheck(text.empty() || once.back() == '\n');
   return 0;
 }

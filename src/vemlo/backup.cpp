@@ -1,0 +1,101 @@
+#include "vemlo/backup.h"
+
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+#include "common/platform.h"
+#include "vemlo/utilities.h"
+
+namespace vemlo {
+namespace {
+
+/// The backup number that NAME holds when it is a backup name of a source whose stem's last part
+/// is BASE ("main.007" for "main" holds 7), or -1.
+int BackupNumberOf(std::string_view name, std::string_view base) {
+  if (name.size() != base.size() + 4 || name[base.size()] != '.' ||
+      !common::SameEntryName(name.substr(0, base.size()), base)) {
+    return -1;
+  }
+  int number = 0;
+  for (const char digit : name.substr(base.size() + 1)) {
+    if (digit < '0' || digit > '9') {
+      return -1;
+    }
+    number = number * 10 + (digit - '0');
+  }
+  return number <= kLastBackupNumber ? number : -1;
+}
+
+/// Which backup numbers of STEM are taken, from one listing of its folder: looking the names up
+/// one at a time costs a system call each, and there may be 999 of them. Nothing when the folder
+/// cannot be listed.
+std::optional<std::vector<bool>> ListTakenNumbers(std::string_view stem) {
+  const std::size_t folder_length = common::FolderLength(stem);
+  const auto names = common::ListFolder(std::string(stem.substr(0, folder_length)));
+  if (!names) {
+    return std::nullopt;
+  }
+  const std::string_view base = stem.substr(folder_length);
+  std::vector<bool> taken(kLastBackupNumber + 1, false);
+  for (const std::string& name : *names) {
+    const int number = BackupNumberOf(name, base);
+    if (number >= 0) {
+      taken[static_cast<std::size_t>(number)] = true;
+    }
+  }
+  return taken;
+}
+
+/// Where the backup search stopped: the lowest free number at or after the one it started from,
+/// or the last number, TAKEN, when every name from there on exists.
+struct BackupSlot {
+  int number;
+  bool taken;
+};
+
+/// Searches from FIRST on, in TAKEN when the folder could be listed, otherwise name by name.
+BackupSlot FindBackupSlot(std::string_view stem, int first,
+                          const std::optional<std::vector<bool>>& taken) {
+  for (int number = first; number <= kLastBackupNumber; ++number) {
+    const bool is_taken = taken ? (*taken)[static_cast<std::size_t>(number)]
+                                : common::PathTaken(BackupName(stem, number));
+    if (!is_taken) {
+      return {number, false};
+    }
+  }
+  return {kLastBackupNumber, true};
+}
+
+}  // namespace
+
+std::string BackupName(std::string_view stem, int number) {
+  char suffix[16];
+  (void)std::snprintf(suffix, sizeof suffix, ".%03d", number);
+  return ConcatStrings(stem, suffix);
+}
+
+Backup BackupFile(const std::string& source) {
+  const std::string stem = StripExtension(source);
+  const std::optional<std::vector<bool>> taken = ListTakenNumbers(stem);
+  int first = 0;
+  for (;;) {
+    const BackupSlot slot = FindBackupSlot(stem, first, taken);
+    Backup backup;
+    backup.name = BackupName(stem, slot.number);
+    backup.number = slot.number;
+    backup.overwrote = slot.taken;
+    const common::CopyResult result = common::CopyFileTo(
+        source, backup.name, slot.taken ? common::IfExists::Replace : common::IfExists::Fail);
+    if (result == common::CopyResult::NameTaken && !slot.taken) {
+      // Another run took this number after the search (or the listing did not show it); the
+      // exclusive create noticed, and the next free one is further on.
+      first = slot.number + 1;
+      continue;
+    }
+    backup.made = result == common::CopyResult::Copied;
+    return backup;
+  }
+}
+
+}  // namespace vemlo

@@ -1,0 +1,56 @@
+// vemlo FILE [words...]: backs FILE up and reformats it in place with the formatter for its
+// extension.
+#include <new>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/paths.h"
+#include "vemlo/messages.h"
+#include "vemlo/runners.h"
+#include "vemlo/utilities.h"
+
+namespace {
+
+int Run(int argc, char** argv) {
+  using vemlo::PrintOut;
+  namespace msg = vemlo::msg;
+  // argc can be 0 when the caller passes an empty argument list; there is no name to echo then.
+  if (argc < 2) {
+    vemlo::Fatal(vemlo::Stream::Out, msg::Usage(), vemlo::kExitNoArgument);
+  }
+  PrintOut(msg::Echo(argv[0]));
+
+  const std::string path = argv[1];
+  if (path.empty()) {
+    PrintOut(msg::ParameterNotFound());
+  }
+  const std::optional<std::string_view> extension = common::FindExtension(path);
+  if (!extension) {
+    vemlo::Fatal(vemlo::Stream::Out, msg::NoExtension(), vemlo::kExitBadFile);
+  }
+  if (!vemlo::FileExists(path)) {
+    vemlo::Fatal(vemlo::Stream::Out, msg::NotFound(path), vemlo::kExitBadFile);
+  }
+
+  const std::vector<std::string> extra_words(argv + 2, argv + argc);
+  if (common::SameExtension(*extension, ".asm")) {
+    vemlo::IndentAsmFile(path, extra_words);
+  } else if (common::SameExtension(*extension, ".c")) {
+    vemlo::IndentCFile(path, extra_words);
+  } else {
+    PrintOut(msg::UnrecognizedExtension());
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    vemlo::ExitWithStatus(Run(argc, argv));
+  } catch (const std::bad_alloc&) {
+    vemlo::FailOutOfMemory();
+  }
+}

@@ -1,0 +1,240 @@
+// The platform services, called in-process on real files in a scratch folder.
+#include "common/platform.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "support/support.h"
+
+namespace common {
+namespace {
+
+namespace fs = std::filesystem;
+using support::ReadFile;
+using support::TempDir;
+using support::WriteFile;
+
+#ifndef _WIN32
+mode_t ModeOf(const std::string& path) {
+  struct stat info {};
+  EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 07777;
+}
+#endif
+
+TEST(Platform, IsReadableFileAnswersTrueOnlyForReadableRegularFiles) {
+  const TempDir dir;
+  WriteFile(dir / "empty.c", "");
+  WriteFile(dir / "full.c", "int x;\n");
+  fs::create_directory(dir / "folder.c");
+  struct Case {
+    std::string path{};
+    bool readable{};
+  };
+  std::vector<Case> cases = {
+      {.path = dir / "empty.c", .readable = true},
+      {.path = dir / "full.c", .readable = true},
+      {.path = dir / "missing.c", .readable = false},
+      {.path = dir / "folder.c", .readable = false},
+      {.path = dir / "no/such/x.c", .readable = false},
+      {.path = "", .readable = false},
+  };
+#ifdef _WIN32
+  cases.push_back({.path = "NUL", .readable = false});
+  cases.push_back({.path = "NUL.c", .readable = false});
+#else
+  ASSERT_EQ(::mkfifo((dir / "pipe.c").c_str(), 0644), 0);
+  fs::create_symlink("full.c", dir / "link.c");
+  fs::create_symlink("nowhere.c", dir / "dangling.c");
+  cases.push_back({.path = dir / "pipe.c", .readable = false});
+  cases.push_back({.path = dir / "link.c", .readable = true});
+  cases.push_back({.path = dir / "dangling.c", .readable = false});
+  cases.push_back({.path = "/dev/null", .readable = false});
+#endif
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(IsReadableFile(c.path), c.readable);
+    EXPECT_EQ(OpenForReading(c.path).IsOpen(), c.readable);
+  }
+}
+
+TEST(Platform, FileReadsWhatWasWrittenAndClosesOnce) {
+  const TempDir dir;
+  WriteFile(dir / "a", std::string(100000, 'x') + "end");
+  File file = OpenForReading(dir / "a");
+  ASSERT_TRUE(file.IsOpen());
+  std::string read;
+  char buffer[4096];
+  for (std::optional<std::size_t> got; (got = file.Read(buffer, sizeof buffer)) && *got > 0;) {
+    read.append(buffer, *got);
+  }
+  EXPECT_EQ(read, std::string(100000, 'x') + "end");
+  File moved = std::move(file);
+  EXPECT_FALSE(file.IsOpen());  // NOLINT(bugprone-use-after-move): the move is what is checked
+  EXPECT_TRUE(moved.Close());
+  EXPECT_TRUE(moved.Close()) << "a second close is a no-op";
+}
+
+TEST(Platform, FolderLengthEndsAtTheLastSeparator) {
+  struct Case {
+    std::string path{};
+    std::size_t length{};
+  };
+  std::vector<Case> cases = {
+      {.path = "main.c", .length = 0},
+      {.path = "src/main.c", .length = 4},
+      {.path = "/a/b/main.c", .length = 5},
+      {.path = "src/", .length = 4},
+  };
+#ifdef _WIN32
+  cases.push_back({.path = "C:\\src\\main.c", .length = 7});
+  cases.push_back({.path = "C:main.c", .length = 2});
+#else
+  cases.push_back({.path = "C:\\src\\main.c", .length = 0});
+#endif
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(FolderLength(c.path), c.length);
+  }
+}
+
+TEST(Platform, ListFolderGivesEveryEntryOrNothing) {
+  const TempDir dir;
+  WriteFile(dir / "a.c", "");
+  fs::create_directory(dir / "sub");
+  const auto names = ListFolder(dir.Path() + "/");
+  ASSERT_TRUE(names);
+  std::set<std::string> found(names->begin(), names->end());
+  found.erase(".");
+  found.erase("..");
+  EXPECT_EQ(found, (std::set<std::string>{"a.c", "sub"}));
+  EXPECT_FALSE(ListFolder(dir / "missing/"));
+}
+
+TEST(Platform, PathTakenByAnythingAtAll) {
+  const TempDir dir;
+  WriteFile(dir / "file", "");
+  fs::create_directory(dir / "folder");
+  EXPECT_TRUE(PathTaken(dir / "file"));
+  EXPECT_TRUE(PathTaken(dir / "folder"));
+  EXPECT_FALSE(PathTaken(dir / "missing"));
+#ifndef _WIN32
+  fs::create_symlink("nowhere", dir / "dangling");
+  EXPECT_TRUE(PathTaken(dir / "dangling"));
+#endif
+}
+
+TEST(Platform, CopyThatMustNotReplaceLeavesATakenNameAlone) {
+  const TempDir dir;
+  WriteFile(dir / "from", "original\n");
+  const auto old_time = fs::last_write_time(dir / "from") - std::chrono::hours(100);
+  fs::last_write_time(dir / "from", old_time);
+#ifndef _WIN32
+  ASSERT_EQ(::chmod((dir / "from").c_str(), 0640), 0);
+#endif
+
+  EXPECT_EQ(CopyFileTo(dir / "from", dir / "to", IfExists::Fail), CopyResult::Copied);
+  EXPECT_EQ(ReadFile(dir / "to"), "original\n");
+  EXPECT_EQ(fs::last_write_time(dir / "to"), old_time);
+#ifndef _WIN32
+  EXPECT_EQ(ModeOf(dir / "to"), 0640u);
+#endif
+
+  WriteFile(dir / "taken", "someone else's\n");
+  EXPECT_EQ(CopyFileTo(dir / "from", dir / "taken", IfExists::Fail), CopyResult::NameTaken);
+  EXPECT_EQ(ReadFile(dir / "taken"), "someone else's\n");
+  fs::create_directory(dir / "folder");
+  EXPECT_EQ(CopyFileTo(dir / "from", dir / "folder", IfExists::Fail), CopyResult::NameTaken);
+#ifndef _WIN32
+  // Nothing is ever written through a link, not even a dangling one.
+  fs::create_symlink("elsewhere", dir / "dangling");
+  EXPECT_EQ(CopyFileTo(dir / "from", dir / "dangling", IfExists::Fail), CopyResult::NameTaken);
+  EXPECT_FALSE(fs::exists(dir / "elsewhere"));
+#endif
+}
+
+TEST(Platform, CopyThatReplacesLeavesOnlyTheCopy) {
+  const TempDir dir;
+  WriteFile(dir / "from", "new\n");
+  WriteFile(dir / "to", "old text, longer than the new one\n");
+  EXPECT_EQ(CopyFileTo(dir / "from", dir / "to", IfExists::Replace), CopyResult::Copied);
+  EXPECT_EQ(ReadFile(dir / "to"), "new\n");
+  EXPECT_EQ(support::SnapshotTree(dir.Path()).size(), 2u) << "no temporary file is left";
+}
+
+TEST(Platform, FailedCopyLeavesNothingBehind) {
+  const TempDir dir;
+  fs::create_directory(dir / "folder");
+  for (const IfExists mode : {IfExists::Fail, IfExists::Replace}) {
+    EXPECT_EQ(CopyFileTo(dir / "missing", dir / "to", mode), CopyResult::Failed);
+    EXPECT_EQ(CopyFileTo(dir / "folder", dir / "to", mode), CopyResult::Failed);
+    EXPECT_EQ(support::SnapshotTree(dir.Path()), (support::Snapshot{{"folder", "dir"}}));
+  }
+}
+
+TEST(Platform, StampChangesWhenTheFileDoes) {
+  const TempDir dir;
+  WriteFile(dir / "a", "one\n");
+  const std::optional<FileStamp> first = StampOf(dir / "a");
+  ASSERT_TRUE(first);
+  EXPECT_EQ(StampOf(dir / "a"), first);
+  EXPECT_EQ(first->size, 4u);
+  WriteFile(dir / "a", "two, longer\n");
+  EXPECT_NE(StampOf(dir / "a"), first);
+  EXPECT_FALSE(StampOf(dir / "missing"));
+}
+
+TEST(Platform, ReplaceKeepingModeGivesTheTargetsBitsToItsReplacement) {
+  const TempDir dir;
+  WriteFile(dir / "new", "new\n");
+  WriteFile(dir / "old", "old\n");
+#ifndef _WIN32
+  ASSERT_EQ(::chmod((dir / "new").c_str(), 0600), 0);
+  ASSERT_EQ(::chmod((dir / "old").c_str(), 0754), 0);
+#endif
+  ASSERT_TRUE(ReplaceKeepingMode(dir / "new", dir / "old"));
+  EXPECT_EQ(ReadFile(dir / "old"), "new\n");
+  EXPECT_FALSE(fs::exists(dir / "new"));
+#ifndef _WIN32
+  EXPECT_EQ(ModeOf(dir / "old"), 0754u);
+#endif
+
+  WriteFile(dir / "stays", "stays\n");
+  EXPECT_FALSE(ReplaceKeepingMode(dir / "stays", dir / "missing/old"));
+  EXPECT_EQ(ReadFile(dir / "stays"), "stays\n");
+}
+
+TEST(Platform, TemporaryFileIsNewAndBesideItsPath) {
+  const TempDir dir;
+  WriteFile(dir / "source", "");
+#ifndef _WIN32
+  ASSERT_EQ(::chmod((dir / "source").c_str(), 0640), 0);
+#endif
+  std::optional<NamedFile> first = CreateTemporaryBeside(dir / "out.apr", dir / "source");
+  std::optional<NamedFile> second = CreateTemporaryBeside(dir / "out.apr", dir / "source");
+  ASSERT_TRUE(first && second);
+  EXPECT_NE(first->name, second->name);
+  EXPECT_EQ(fs::path(first->name).parent_path(), fs::path(dir.Path()));
+  EXPECT_TRUE(first->file.Write("text"));
+  EXPECT_TRUE(first->file.Close());
+  EXPECT_EQ(ReadFile(first->name), "text");
+#ifndef _WIN32
+  EXPECT_EQ(ModeOf(first->name), 0640u);
+#endif
+  EXPECT_FALSE(CreateTemporaryBeside(dir / "missing/out.apr", dir / "source"));
+  EXPECT_TRUE(RemoveFile(first->name));
+  EXPECT_TRUE(RemoveFile(first->name)) << "a file that is not there is gone";
+}
+
+}  // namespace
+}  // namespace common

@@ -1,0 +1,189 @@
+// Runs the built sasm as a user would.
+#include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "sasm/format.h"
+#include "support/programs.h"
+#include "support/support.h"
+
+namespace sasm {
+namespace {
+
+using support::Native;
+using support::ReadFile;
+using support::RunAs;
+using support::RunResult;
+using support::TempDir;
+using support::WriteFile;
+
+const std::string kSource = "start: mov ax,1 ; go\n";
+
+RunResult Sasm(const TempDir& dir, const std::vector<std::string>& args, RunAs run_as = RunAs::Me) {
+  return support::RunSasm(dir.Path(), args, run_as);
+}
+
+TEST(SasmCli, WritesTheAprBesideTheSourceAndLeavesTheSourceAlone) {
+  struct Case {
+    std::vector<std::string> options{};
+    std::string expected{};
+    std::string err{};
+  };
+  const std::string note =
+      "sasm: note: sasm formats only and never assembles; -noasm says so and silences this note\n";
+  const Case cases[] = {
+      {{"-noasm"}, "start:  mov     ax, 1                   ; go\n", ""},
+      {{"-noasm", "-tabs"}, "start:\tmov\tax, 1\t\t\t; go\n", ""},
+      {{}, "start:  mov     ax, 1                   ; go\n", note},
+      {{"-noasm", "-indent=4", "-operands=10", "-comments=20"}, "start: mov ax, 1    ; go\n", ""},
+      {{"-noasm", "-tabs", "-tabwidth=4", "-indent=4", "-operands=8", "-comments=12"},
+       "start:\tmov\tax, 1\t; go\n",
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options.size());
+    TempDir dir;
+    WriteFile(dir / "Boot.ASM", kSource);
+    std::vector<std::string> args = c.options;
+    args.push_back("Boot.ASM");
+    const RunResult result = Sasm(dir, args);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, Native(c.err));
+    EXPECT_EQ(ReadFile(dir / "Boot.apr"), c.expected);
+    EXPECT_EQ(ReadFile(dir / "Boot.ASM"), kSource);
+  }
+}
+
+TEST(SasmCli, ReplacesAnEarlierOutputAndKeepsTheSourcesMode) {
+  TempDir dir;
+  WriteFile(dir / "a.asm", kSource);
+#ifndef _WIN32
+  ASSERT_EQ(::chmod((dir / "a.asm").c_str(), 0640), 0);
+#endif
+  WriteFile(dir / "a.apr", "stale\n");
+  ASSERT_EQ(Sasm(dir, {"-noasm", "a.asm"}).status, 0);
+  EXPECT_EQ(ReadFile(dir / "a.apr"), FormatText(kSource, Layout{}));
+  EXPECT_EQ(ReadFile(dir / "a.asm"), kSource);
+#ifndef _WIN32
+  struct stat info {};
+  ASSERT_EQ(::stat((dir / "a.apr").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+#endif
+}
+
+TEST(SasmCli, NameStartingWithDashAfterDoubleDash) {
+  TempDir dir;
+  WriteFile(dir / "-x.asm", kSource);
+  EXPECT_EQ(Sasm(dir, {"-noasm", "--", "-x.asm"}).status, 0);
+  EXPECT_EQ(ReadFile(dir / "-x.apr"), FormatText(kSource, Layout{}));
+}
+
+TEST(SasmCli, HelpPrintsUsage) {
+  TempDir dir;
+  const RunResult result = Sasm(dir, {"-h"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_TRUE(result.out.starts_with(Native("Usage: sasm [options] FILE\n"))) << result.out;
+  EXPECT_NE(result.out.find("-noasm"), std::string::npos);
+  EXPECT_NE(result.out.find("-tabs"), std::string::npos);
+}
+
+TEST(SasmCli, FailuresSayWhyAndLeaveNoOutput) {
+  struct Case {
+    std::string name{};
+    std::vector<std::string> args{};
+    std::function<void(const TempDir&)> setup;
+    int status{};
+    std::string err{};
+    RunAs run_as = RunAs::Me;
+  };
+  const auto source = [](const TempDir& dir) { WriteFile(dir / "a.asm", kSource); };
+#ifdef _WIN32
+  const std::string folder_error = "Permission denied";
+#else
+  const std::string folder_error = "Is a directory";
+#endif
+  std::vector<Case> cases = {
+      {"unknown option",
+       {"-noasm", "-fast", "a.asm"},
+       source,
+       2,
+       "sasm: unknown option or bad value \"-fast\"; try sasm -h\n"},
+      {"bad number",
+       {"-indent=x", "a.asm"},
+       source,
+       2,
+       "sasm: unknown option or bad value \"-indent=x\"; try sasm -h\n"},
+      {"mnemonics in the first column, which is for labels",
+       {"-indent=0", "a.asm"},
+       source,
+       2,
+       "sasm: unknown option or bad value \"-indent=0\"; try sasm -h\n"},
+      {"tab width out of range",
+       {"-tabwidth=0", "a.asm"},
+       source,
+       2,
+       "sasm: unknown option or bad value \"-tabwidth=0\"; try sasm -h\n"},
+      {"no file", {"-noasm"}, source, 2, "sasm: no file given; try sasm -h\n"},
+      {"two files",
+       {"-noasm", "a.asm", "b.asm"},
+       source,
+       2,
+       "sasm: only one file can be formatted at a time; try sasm -h\n"},
+      {"missing file",
+       {"-noasm", "missing.asm"},
+       source,
+       1,
+       "sasm: cannot read \"missing.asm\": No such file or directory\n"},
+      {"folder as input",
+       {"-noasm", "dir.asm"},
+       [](const TempDir& dir) { std::filesystem::create_directory(dir / "dir.asm"); },
+       1,
+       "sasm: cannot read \"dir.asm\": " + folder_error + "\n"},
+      {"input is already an .apr",
+       {"-noasm", "a.APR"},
+       [](const TempDir& dir) { WriteFile(dir / "a.APR", kSource); },
+       2,
+       "sasm: \"a.APR\" already ends in .apr, the output's extension\n"},
+      {"output name taken by a folder",
+       {"-noasm", "a.asm"},
+       [](const TempDir& dir) {
+         WriteFile(dir / "a.asm", kSource);
+         std::filesystem::create_directory(dir / "a.apr");
+       },
+       1,
+       "sasm: cannot write \"a.apr\": " + folder_error + "\n"},
+  };
+#ifndef _WIN32
+  cases.push_back({"read-only folder",
+                   {"-noasm", "a.asm"},
+                   [](const TempDir& dir) {
+                     WriteFile(dir / "a.asm", kSource);
+                     ASSERT_EQ(::chmod(dir.Path().c_str(), 0555), 0);
+                   },
+                   1,
+                   "sasm: cannot write \"a.apr\": Permission denied\n",
+                   RunAs::Unprivileged});
+#endif
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    c.setup(dir);
+    const support::Snapshot before = support::SnapshotTree(dir.Path());
+    const RunResult result = Sasm(dir, c.args, c.run_as);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.err, Native(c.err));
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(support::SnapshotTree(dir.Path()), before) << "nothing left behind";
+  }
+}
+
+}  // namespace
+}  // namespace sasm

@@ -1,0 +1,326 @@
+#include "sasm/format.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/fuzz_check.h"
+#include "support/support.h"
+
+namespace sasm {
+namespace {
+
+using support::WithoutWhitespace;
+
+Layout Spaces() {
+  return Layout{};
+}
+
+Layout Tabs() {
+  Layout layout;
+  layout.tabs = true;
+  return layout;
+}
+
+Layout Columns(int mnemonic, int operand, int comment) {
+  Layout layout;
+  layout.mnemonic_column = mnemonic;
+  layout.operand_column = operand;
+  layout.comment_column = comment;
+  return layout;
+}
+
+Layout TabStops(int width, int mnemonic, int operand, int comment) {
+  Layout layout = Columns(mnemonic, operand, comment);
+  layout.tabs = true;
+  layout.tab_width = width;
+  return layout;
+}
+
+struct LayoutCase {
+  std::string name{};
+  std::string input{};
+  Layout layout{};
+  std::string expected{};
+};
+
+TEST(SasmLayout, PutsEachFieldInItsColumn) {
+  const LayoutCase cases[] = {
+      {"instruction", "mov ax,bx\n", Spaces(), "        mov     ax, bx\n"},
+      {"label alone", "  start:\n", Spaces(), "start:\n"},
+      {"label and instruction", "start: mov ax,1\n", Spaces(), "start:  mov     ax, 1\n"},
+      {"label glued to instruction", "start:mov ax,1\n", Spaces(), "start:  mov     ax, 1\n"},
+      {"label as long as the column", "abcdefg: nop\n", Spaces(), "abcdefg: nop\n"},
+      {"long label overflows by one blank", "a_long_label_name: mov ax, 1\n", Spaces(),
+       "a_long_label_name: mov ax, 1\n"},
+      {"public label", "entry:: ret\n", Spaces(), "entry:: ret\n"},
+      {"data label without colon", "msg db 'hi',0\n", Spaces(), "msg     db      'hi', 0\n"},
+      {"equ", "  size   equ   10\n", Spaces(), "size    equ     10\n"},
+      {"MASM assignment", "answer = 42\n", Spaces(), "answer  =       42\n"},
+      {"MASM typed data in first column", "count WORD 5\n", Spaces(), "count   WORD    5\n"},
+      {"size keyword after an instruction", "push word [bx]\n", Spaces(),
+       "        push    word [bx]\n"},
+      {"size keyword with ptr", "mov word ptr [bx], 1\n", Spaces(),
+       "        mov     word ptr [bx], 1\n"},
+      {"call of something named label", "  call label\n", Spaces(), "        call    label\n"},
+      {"prefix stays with its instruction", "rep   movsb\n", Spaces(), "        rep movsb\n"},
+      {"prefix with operands", "lock xadd [x],eax\n", Spaces(), "        lock xadd [x], eax\n"},
+      {"operand blanks evened out", "mov  eax , [ebx + 4]\n", Spaces(),
+       "        mov     eax, [ebx + 4]\n"},
+      {"end-of-line comment", "nop ; wait\n", Spaces(),
+       "        nop                             ; wait\n"},
+      {"comment after overflowing code", "mov eax, [ebx+ecx*4+0x12345678] ; c\n", Spaces(),
+       "        mov     eax, [ebx+ecx*4+0x12345678] ; c\n"},
+      {"comment line in first column", "; note\n", Spaces(), "; note\n"},
+      {"indented comment line", "\t  ; note\n", Spaces(), "        ; note\n"},
+      {"comment text kept, trailing blanks dropped", "nop ;  a   b  \n", Spaces(),
+       "        nop                             ;  a   b\n"},
+      {"blank line", "   \t \n", Spaces(), "\n"},
+      {"semicolon in a string", "db 'a;b' ; c\n", Spaces(),
+       "        db      'a;b'                   ; c\n"},
+      {"strings copied as they stand", "db \"x ,  y\",'it''s'\n", Spaces(),
+       "        db      \"x ,  y\", 'it''s'\n"},
+      {"backquote escapes", "db `a\\`;b` ;c\n", Spaces(),
+       "        db      `a\\`;b`                 ;c\n"},
+      {"unclosed string keeps its blanks", "db 'abc   \n", Spaces(), "        db      'abc   \n"},
+      {"MASM text literal", "t TEXTEQU <a,  b>\n", Spaces(), "t       TEXTEQU <a,  b>\n"},
+      {"preprocessor as written", "  %define X   1 ; one\n", Spaces(),
+       "%define X   1" + std::string(27, ' ') + "; one\n"},
+      {"macro-local label", "%%again: dec cx\n", Spaces(), "%%again: dec    cx\n"},
+      {"bracket directive", "   [bits 16]\n", Spaces(), "[bits 16]\n"},
+      {"section", "  section   .text\n", Spaces(), "section .text\n"},
+      {"MASM model", "   .model small\n", Spaces(), ".model small\n"},
+      {"MASM segment", "code segment public 'CODE'\n", Spaces(), "code    segment public 'CODE'\n"},
+      {"UTF-8 label takes one column a character", "\xC3\xA9t\xC3\xA9: nop\n", Spaces(),
+       "\xC3\xA9t\xC3\xA9:    nop\n"},
+      {"tabs", "start: mov ax,1 ; c\n", Tabs(), "start:\tmov\tax, 1\t\t\t; c\n"},
+      {"tabs overflow by one tab", "a_long_label: nop\n", Tabs(), "a_long_label:\tnop\n"},
+      {"tabs round columns up to tab stops", "nop ; c\n", TabStops(4, 5, 12, 21),
+       "\t\tnop\t\t\t\t; c\n"},
+      {"custom columns", "x: mov ax,1 ; c\n", Columns(4, 12, 20), "x:  mov     ax, 1   ; c\n"},
+      {"CR LF kept", "nop\r\nmov ax,1\r\n", Spaces(), "        nop\r\n        mov     ax, 1\r\n"},
+      {"mixed line ends kept line by line", "nop\r\nnop\nnop\r\n", Spaces(),
+       "        nop\r\n        nop\n        nop\r\n"},
+      {"missing final line end added", "nop", Spaces(), "        nop\n"},
+      {"missing final line end follows the last one", "nop\r\nret", Spaces(),
+       "        nop\r\n        ret\r\n"},
+      {"empty input", "", Spaces(), ""},
+      // A byte that takes no column still keeps a blank after it, or two words would merge.
+      {"stray UTF-8 byte at column 0", " \x9e   mov edi,[ebp+8]\n", Columns(0, 0, 8),
+       "\x9e mov edi, [ebp+8]\n"},
+  };
+  for (const LayoutCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(FormatText(c.input, c.layout), c.expected);
+  }
+}
+
+/// The first line where A and B differ, for a short failure message.
+std::string FirstDifference(const std::string& a, const std::string& b) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < std::min(a.size(), b.size()) && a[i] == b[i]; ++i) {
+    if (a[i] == '\n') {
+      start = i + 1;
+    }
+  }
+  const auto line_of = [start](const std::string& text) {
+    return text.substr(start, text.find('\n', start) - start);
+  };
+  return "\"" + line_of(a) + "\" vs \"" + line_of(b) + "\"";
+}
+
+/// The guarantees that hold for every input.
+void ExpectGuarantees(const std::string& input, const Layout& layout) {
+  const std::string once = FormatText(input, layout);
+  EXPECT_TRUE(WithoutWhitespace(once) == WithoutWhitespace(input))
+      << "only whitespace may change: " << FirstDifference(input, once);
+  const std::string twice = FormatText(once, layout);
+  EXPECT_TRUE(twice == once) << "formatting again must change nothing: "
+                             << FirstDifference(once, twice);
+  if (!input.empty()) {
+    EXPECT_EQ(once.back(), '\n') << "the last line ends with a line end";
+  }
+}
+
+/// A source of ours and what the default layout makes of it.
+struct CorpusFile {
+  std::string source{};
+  std::string expected{};
+};
+
+const CorpusFile kCorpus[] = {
+    {.source = EXAMPLES_DIR "/boot.asm", .expected = CORPUS_DIR "/boot.expected"},
+    {.source = CORPUS_DIR "/routines.asm", .expected = CORPUS_DIR "/routines.expected"},
+    {.source = CORPUS_DIR "/macros.asm", .expected = CORPUS_DIR "/macros.expected"},
+    {.source = CORPUS_DIR "/masm.asm", .expected = CORPUS_DIR "/masm.expected"},
+};
+
+TEST(SasmCorpus, FormatsAsExpectedAndHoldsTheGuarantees) {
+  for (const CorpusFile& file : kCorpus) {
+    SCOPED_TRACE(file.source);
+    const std::optional<std::string> input = support::ReadFile(file.source);
+    ASSERT_TRUE(input);
+    EXPECT_EQ(FormatText(*input, Spaces()), support::ReadFile(file.expected));
+    for (const Layout& layout : {Spaces(), Tabs(), Columns(0, 6, 30), Columns(12, 20, 60)}) {
+      ExpectGuarantees(*input, layout);
+    }
+  }
+}
+
+TEST(SasmCorpus, FeedingInAnyPiecesGivesTheSameText) {
+  const std::string input =
+      support::ReadFile(std::string(CORPUS_DIR) + "/routines.asm").value_or("");
+  ASSERT_FALSE(input.empty());
+  for (const std::size_t piece :
+       {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{4096}}) {
+    SCOPED_TRACE(piece);
+    Formatter formatter(Spaces());
+    std::string output;
+    for (std::size_t at = 0; at < input.size(); at += piece) {
+      formatter.Feed(std::string_view(input).substr(at, piece), output);
+    }
+    formatter.Finish(output);
+    EXPECT_EQ(output, FormatText(input, Spaces()));
+  }
+}
+
+/// Random lines built from the pieces assembly sources are made of, with strings and comments
+/// whose text is known, so that the output can be searched for it.
+class LineGenerator {
+ public:
+  explicit LineGenerator(unsigned seed) : random_(seed) {}
+
+  struct Line {
+    std::string text{};
+    std::vector<std::string> untouchable{};  // strings and the comment, exactly as written
+  };
+
+  Line Next() {
+    Line line;
+    line.text += Pick({"", "", " ", "\t", "  \t "});
+    if (Chance(3)) {
+      line.text += Pick({"start:", ".loop:", "x::", "%%l:", "msg", "count", "@@:"}) + Blanks();
+    }
+    if (Chance(2)) {
+      line.text += Pick({"mov", "db", "rep", "lock", "equ", "WORD", "section", "%define", "[bits",
+                         ".model", "push", "times", "=", "dw", "#if", "call"});
+      const int operands = Below(4);
+      for (int i = 0; i < operands; ++i) {
+        line.text += i == 0 ? Blanks(1) : Pick({",", " ,", ", ", " , ", "\t,\t"});
+        if (Chance(3)) {
+          const std::string literal = Literal();
+          line.untouchable.push_back(literal);
+          line.text += literal;
+        } else {
+          line.text += Pick({"ax", "[bx + si]", "word", "ptr", "0x7c00", "$-$$", "<a,  b>", "1",
+                             "%1", "es:[di]", "label"});
+        }
+      }
+    }
+    if (Chance(2)) {
+      const std::string comment = ";" + Text(Below(20)) + "x";
+      line.untouchable.push_back(comment);
+      line.text += Blanks() + comment;
+    }
+    line.text += Pick({"", " ", "\t "});
+    return line;
+  }
+
+ private:
+  bool Chance(int one_in) { return Below(one_in) == 0; }
+  int Below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
+  std::string Pick(std::initializer_list<const char*> choices) {
+    return *(choices.begin() + Below(static_cast<int>(choices.size())));
+  }
+  std::string Blanks(int at_least = 0) {
+    std::string blanks(static_cast<std::size_t>(at_least), ' ');
+    for (int n = Below(3); n > 0; --n) {
+      blanks += Pick({" ", "\t"});
+    }
+    return blanks;
+  }
+  /// Text of any bytes but line ends.
+  std::string Text(int length) {
+    static constexpr char kBytes[] = " \t;,'\"`\\<>:%#abcXYZ019\xC3\xA9\xFF\x01";
+    std::string text;
+    for (int i = 0; i < length; ++i) {
+      text += kBytes[Below(static_cast<int>(sizeof kBytes - 1))];
+    }
+    return text;
+  }
+  /// A closed string literal whose inside holds no quote of its own kind.
+  std::string Literal() {
+    const char quote = Pick({"'", "\"", "`"})[0];
+    std::string inside;
+    for (const char c : Text(Below(12))) {
+      if (c != quote && c != '\\') {
+        inside += c;
+      }
+    }
+    return quote + inside + quote;
+  }
+
+  std::mt19937 random_;
+};
+
+TEST(SasmProperties, GeneratedSourcesKeepStringsAndCommentsAndTheGuarantees) {
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE(seed);
+    LineGenerator generator(seed);
+    std::string input;
+    std::vector<LineGenerator::Line> lines;
+    for (int i = 0; i < 200; ++i) {
+      lines.push_back(generator.Next());
+      input += lines.back().text + (seed % 2 == 0 ? "\r\n" : "\n");
+    }
+    for (const Layout& layout : {Spaces(), Tabs()}) {
+      ExpectGuarantees(input, layout);
+      const std::string output = FormatText(input, layout);
+      std::size_t line_start = 0;
+      for (const LineGenerator::Line& line : lines) {
+        const std::size_t line_end = output.find('\n', line_start);
+        ASSERT_NE(line_end, std::string::npos);
+        const std::string formatted = output.substr(line_start, line_end - line_start);
+        EXPECT_EQ(!formatted.empty() && formatted.back() == '\r', seed % 2 == 0) << "line end kept";
+        for (const std::string& piece : line.untouchable) {
+          EXPECT_NE(formatted.find(piece), std::string::npos)
+              << "lost \"" << piece << "\" from \"" << line.text << "\": \"" << formatted << "\"";
+        }
+        line_start = line_end + 1;
+      }
+      EXPECT_EQ(line_start, output.size()) << "one output line for each input line";
+    }
+  }
+}
+
+TEST(SasmProperties, ArbitraryBytesHoldTheGuarantees) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE(round);
+    std::string input(std::uniform_int_distribution<std::size_t>(0, 300)(random), '\0');
+    for (char& c : input) {
+      static constexpr char kBytes[] = " \t\r\n;,:'\"`\\<>%#[]abdmovx01\xC3\xA9";
+      c = kBytes[std::uniform_int_distribution<std::size_t>(0, sizeof kBytes - 2)(random)];
+    }
+    ExpectGuarantees(input, round % 2 == 0 ? Spaces() : Tabs());
+  }
+}
+
+TEST(SasmProperties, LinesOfAnyLength) {
+  std::string operands;
+  for (int i = 0; i < 200000; ++i) {
+    operands += "ax ,  'a;b' , ";
+  }
+  const std::string input = "label: db " + operands + "1 ; end\n";
+  ExpectGuarantees(input, Spaces());
+  const std::string output = FormatText(input, Spaces());
+  const std::string head = "label:  db      ax, 'a;b', ax";
+  const std::string tail = "'a;b', 1 ; end\n";
+  EXPECT_EQ(output.substr(0, head.size()), head);
+  EXPECT_EQ(output.substr(output.size() - tail.size()), tail);
+}
+
+}  // namespace
+}  // namespace sasm

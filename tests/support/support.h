@@ -1,0 +1,137 @@
+// The one test-support layer of every suite: scratch folders, files, folder snapshots, and running
+// the built programs as a user would. Platform parts live in support_posix.cpp and
+// support_win32.cpp.
+#pragma once
+
+#include <climits>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#ifdef _WIN32
+#include "common/handle_win32.h"
+#endif
+
+namespace support {
+
+/// A fresh folder under the system's temporary folder, removed with everything in it when the
+/// object goes out of scope.
+class TempDir {
+ public:
+  TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  ~TempDir();
+
+  [[nodiscard]] const std::string& Path() const { return path_; }
+  /// PATH_IN_DIR below this folder.
+  [[nodiscard]] std::string operator/(const std::string& path_in_dir) const;
+
+ private:
+  std::string path_;
+};
+
+/// A scratch folder that the statement of a death test sees too. On Windows that statement runs in
+/// a new process that starts the test over, so the first object hands its folder's name down in
+/// the environment and the one made in the child takes it from there.
+class DeathTestDir {
+ public:
+  DeathTestDir();
+  DeathTestDir(const DeathTestDir&) = delete;
+  DeathTestDir& operator=(const DeathTestDir&) = delete;
+  ~DeathTestDir();
+
+  [[nodiscard]] std::string operator/(const std::string& path_in_dir) const;
+
+ private:
+  std::optional<TempDir> owned_;
+  std::string path_;
+};
+
+#ifdef _WIN32
+/// Holds PATH open without sharing deletion, so that no one can replace or delete it while the
+/// object lives.
+class FileLock {
+ public:
+  explicit FileLock(const std::string& path);
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  ~FileLock();
+
+ private:
+  common::Handle handle_;
+};
+#endif
+
+/// Sets the environment variable NAME to VALUE in this process.
+void SetEnv(const char* name, const std::string& value);
+
+/// Writes CONTENT to PATH, replacing what is there; fails the test on error.
+void WriteFile(const std::string& path, const std::string& content);
+
+/// The whole content of PATH, or nothing when it cannot be read.
+[[nodiscard]] std::optional<std::string> ReadFile(const std::string& path);
+
+/// Makes the folder PATH, open to everyone (tests that drop root's rights write there too).
+void MakeDir(const std::string& path);
+
+/// Every entry below DIR, by its path relative to DIR, with its kind and, for regular files, its
+/// content ("file:TEXT", "dir", "link->TARGET" or "other"; links are not followed): a picture of
+/// a folder to compare before and after a run.
+using Snapshot = std::map<std::string, std::string>;
+[[nodiscard]] Snapshot SnapshotTree(const std::string& dir);
+
+/// How a program run ended.
+struct RunResult {
+  int status = INT_MIN;  // exit status as the caller sees it; INT_MIN if it did not exit
+  std::string out{};     // standard output
+  std::string err{};     // standard error
+};
+
+/// Whose rights a program runs with.
+enum class RunAs { Me, Unprivileged };
+
+/// How to run a program.
+struct RunOptions {
+  std::string cwd{};             // folder to run in
+  std::string path_prefix{};     // folder put first on PATH, if not empty
+  std::vector<std::string> env;  // NAME=VALUE entries, in place of any of the same name
+  RunAs run_as = RunAs::Me;      // Unprivileged drops root's rights (to nobody) first
+  int timeout_seconds = 60;      // killed after this
+};
+
+/// The environment for a child: the INHERITED entries, those of OPTIONS.env in place of any of
+/// the same name, and OPTIONS.path_prefix put first on PATH with SEPARATOR.
+[[nodiscard]] std::vector<std::string> MergeEnvironment(const std::vector<const char*>& inherited,
+                                                        const RunOptions& options, char separator);
+
+/// Runs PROGRAM with ARGV (ARGV[0] is what the program sees as its own name), with standard
+/// input empty, and captures its output.
+[[nodiscard]] RunResult RunProgram(const std::string& program, const std::vector<std::string>& argv,
+                                   const RunOptions& options);
+
+/// Runs LINE through /bin/sh in CWD (Linux only).
+[[nodiscard]] RunResult RunShell(const std::string& line, const std::string& cwd);
+
+/// True if this process runs as root, so that rights on files do not stop it (never on Windows).
+[[nodiscard]] bool RunningAsRoot();
+
+/// TEXT with the line ends a text stream writes on this platform: CR LF on Windows, LF elsewhere.
+[[nodiscard]] std::string Native(std::string_view text);
+
+/// The exit status STATUS as a caller sees it on this platform: all 32 bits on Windows, the low
+/// eight elsewhere (-1 is 255).
+[[nodiscard]] int Status(int status);
+
+/// NAME as the file name of a program on this platform ("indent.exe" on Windows).
+[[nodiscard]] std::string ExeName(const std::string& name);
+
+/// NAME without its last dot and what follows ("main.c" gives "main").
+[[nodiscard]] std::string StemOf(const std::string& name);
+
+/// The number in NAME when it is a backup name of STEM ("main.007" gives 7), or -1.
+[[nodiscard]] int BackupNumber(const std::string& name, const std::string& stem);
+
+}  // namespace support
