@@ -1,7 +1,9 @@
 #include "sasm/keywords.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <iterator>
 
 #include "common/paths.h"
 
@@ -30,6 +32,7 @@ constexpr KnownWord kKnownWords[] = {
     {"do", kNamesLabel},
     {"dy", kNamesLabel},
     {"dz", kNamesLabel},
+    {"du", kNamesLabel},
     {"resb", kNamesLabel},
     {"resw", kNamesLabel},
     {"resd", kNamesLabel},
@@ -38,22 +41,34 @@ constexpr KnownWord kKnownWords[] = {
     {"reso", kNamesLabel},
     {"resy", kNamesLabel},
     {"resz", kNamesLabel},
+    {"times", kNamesLabel | kRepeat},
     {"equ", kNamesLabel},
     {"=", kNamesLabel},
     {"textequ", kNamesLabel},
     {"catstr", kNamesLabel},
-    {"macro", kNamesLabel},
-    {"ends", kNamesLabel},
-    {"struc", kNamesLabel},
+    {"proto", kNamesLabel},
+    {"macro", kNamesLabel | kSection | kAfterEnd},
+    {"ends", kNamesLabel | kIdealEnd},
+    {"struc", kNamesLabel | kSection | kAfterEnd},
+    {"endstruc", kSection},
     {"segment", kNamesLabel | kSection},
     {"label", kNamesLabelInColumn1},
-    {"proc", kNamesLabelInColumn1},
-    {"endp", kNamesLabelInColumn1},
+    {"proc", kNamesLabelInColumn1 | kSection},
+    {"endp", kNamesLabelInColumn1 | kIdealEnd},
     {"struct", kNamesLabelInColumn1},
-    {"union", kNamesLabelInColumn1},
+    {"union", kNamesLabelInColumn1 | kSection},
     {"record", kNamesLabelInColumn1},
     {"typedef", kNamesLabelInColumn1},
     {"group", kNamesLabelInColumn1},
+    // FASM's reservations: a variable may be called "rd" or "file", so only in the first column.
+    {"rb", kNamesLabelInColumn1},
+    {"rw", kNamesLabelInColumn1},
+    {"rd", kNamesLabelInColumn1},
+    {"rp", kNamesLabelInColumn1},
+    {"rf", kNamesLabelInColumn1},
+    {"rq", kNamesLabelInColumn1},
+    {"rt", kNamesLabelInColumn1},
+    {"file", kNamesLabelInColumn1},
     {"byte", kSize},
     {"sbyte", kSize},
     {"word", kSize},
@@ -76,10 +91,85 @@ constexpr KnownWord kKnownWords[] = {
     {".stack", kSection},
     {".fardata", kSection},
     {".fardata?", kSection},
+    // The listing's own lines: titles and page breaks.
+    {"title", kSection},
+    {"subttl", kSection},
+    {"subtitle", kSection},
+    {"page", kSection},
+    {".list", kSection},
+    {".xlist", kSection},
+    // TASM's IDEAL mode.
+    {"ideal", kSection},
+    {"masm", kSection},
+    {"model", kSection},
+    {"codeseg", kSection},
+    {"dataseg", kSection},
+    {"udataseg", kSection},
+    // x86inc's macros, which its users write in the first column.
+    {"cglobal", kSection},
+    {"cextern", kSection},
+    {"cvisible", kSection},
+    {"init_mmx", kSection},
+    {"init_xmm", kSection},
+    {"init_ymm", kSection},
+    {"init_zmm", kSection},
+    {"section_rodata", kSection},
+    {"section_text", kSection},
+    // Conditional assembly and inclusion, MASM's, TASM's and FASM's preprocessor lines.
+    {"if", kCondition | kAfterEnd},
+    {"ife", kCondition},
+    {"if1", kCondition},
+    {"if2", kCondition},
+    {"ifdef", kCondition},
+    {"ifndef", kCondition},
+    {"ifb", kCondition},
+    {"ifnb", kCondition},
+    {"ifidn", kCondition},
+    {"ifidni", kCondition},
+    {"ifdif", kCondition},
+    {"ifdifi", kCondition},
+    {"else", kCondition},
+    {"elseif", kCondition},
+    {"elseife", kCondition},
+    {"elseif1", kCondition},
+    {"elseif2", kCondition},
+    {"elseifdef", kCondition},
+    {"elseifndef", kCondition},
+    {"elseifb", kCondition},
+    {"elseifnb", kCondition},
+    {"elseifidn", kCondition},
+    {"elseifidni", kCondition},
+    {"elseifdif", kCondition},
+    {"elseifdifi", kCondition},
+    {"endif", kCondition},
+    {"include", kCondition},
+    {"includelib", kCondition},
+    // FASM's blocks, closed by "end" and their own name.
+    {"virtual", kAfterEnd},
+    {"repeat", kAfterEnd},
+    {"while", kAfterEnd},
+    {"rept", kAfterEnd},
+    {"irp", kAfterEnd},
+    {"irps", kAfterEnd},
+    {"irpv", kAfterEnd},
+    {"match", kAfterEnd},
+    {"namespace", kAfterEnd},
+    {"postpone", kAfterEnd},
+    {"iterate", kAfterEnd},
+    {"calminstruction", kAfterEnd},
 };
 
-constexpr std::size_t kLongestKnownWord = 9;
-constexpr std::size_t kWordSlots = 256;  // a power of two, well above the number of words
+constexpr std::size_t LongestKnownWord() {
+  std::size_t longest = 0;
+  for (const KnownWord& word : kKnownWords) {
+    longest = std::max(longest, word.name.size());
+  }
+  return longest;
+}
+
+constexpr std::size_t kLongestKnownWord = LongestKnownWord();
+constexpr std::size_t kWordSlots = 512;  // a power of two, well above the number of words
+static_assert(std::size(kKnownWords) * 2 < kWordSlots);
 
 constexpr std::uint32_t HashWord(std::string_view word) {
   std::uint32_t hash = 2166136261u;
@@ -142,6 +232,18 @@ unsigned Classify(std::string_view word) {
     }
   }
   return 0;
+}
+
+bool IsWord(std::string_view word, std::string_view wanted) {
+  if (word.size() != wanted.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    if (common::AsciiLower(word[i]) != wanted[i]) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace sasm

@@ -1,5 +1,6 @@
 // The words of x86 assembly that the layout treats apart: prefixes, the directives that define a
-// name, size keywords and section lines, in NASM, MASM and TASM spelling.
+// name, size keywords, the words that stand in the first column and those that open or close
+// conditional assembly, in NASM, MASM, TASM and FASM spelling and x86inc's macros.
 #pragma once
 
 #include <string_view>
@@ -10,13 +11,21 @@ namespace sasm {
 enum WordKind : unsigned {
   kPrefix = 1,               // rep, lock: kept with the instruction after it
   kNamesLabel = 2,           // db, equ, macro: the word before it is a name it defines
-  kNamesLabelInColumn1 = 4,  // PROC, LABEL: the same, on a line that starts in the first column
+  kNamesLabelInColumn1 = 4,  // PROC, LABEL, rb: the same, on a line that starts in the first column
   kSize = 8,                 // BYTE, WORD: the same, unless an operand follows ("push word [bx]")
-  kSection = 16,             // section, .model, .386: the line stands in the first column
+  kSection = 16,    // section, .model, IDEAL, PROC, cglobal: as the first word, the line stands in
+                    // the first column
+  kIdealEnd = 32,   // ENDP, ENDS: as the first word in TASM's IDEAL mode, in the first column too
+  kCondition = 64,  // IF, ENDIF, include: as the first word, the line is kept where it was written
+  kAfterEnd = 128,  // if, macro, virtual: "end if" is one directive in FASM
+  kRepeat = 256,    // times: repeats the directive or instruction after it
 };
 
 /// The kinds of WORD (a WordKind mask, 0 for a word the layout does not know), compared without
 /// regard to ASCII case.
 [[nodiscard]] unsigned Classify(std::string_view word);
+
+/// True if WORD is WANTED (given in lower case), without regard to ASCII case.
+[[nodiscard]] bool IsWord(std::string_view word, std::string_view wanted);
 
 }  // namespace sasm

@@ -12,8 +12,6 @@
 namespace sasm {
 namespace {
 
-using support::WithoutWhitespace;
-
 Layout Spaces() {
   return Layout{};
 }
@@ -87,7 +85,7 @@ TEST(SasmLayout, PutsEachFieldInItsColumn) {
       {"unclosed string keeps its blanks", "db 'abc   \n", Spaces(), "        db      'abc   \n"},
       {"MASM text literal", "t TEXTEQU <a,  b>\n", Spaces(), "t       TEXTEQU <a,  b>\n"},
       {"preprocessor as written", "  %define X   1 ; one\n", Spaces(),
-       "%define X   1" + std::string(27, ' ') + "; one\n"},
+       "  %define X   1" + std::string(25, ' ') + "; one\n"},
       {"macro-local label", "%%again: dec cx\n", Spaces(), "%%again: dec    cx\n"},
       {"bracket directive", "   [bits 16]\n", Spaces(), "[bits 16]\n"},
       {"section", "  section   .text\n", Spaces(), "section .text\n"},
@@ -134,13 +132,12 @@ std::string FirstDifference(const std::string& a, const std::string& b) {
 /// The guarantees that hold for every input.
 void ExpectGuarantees(const std::string& input, const Layout& layout) {
   const std::string once = FormatText(input, layout);
-  EXPECT_TRUE(WithoutWhitespace(once) == WithoutWhitespace(input))
-      << "only whitespace may change: " << FirstDifference(input, once);
+  EXPECT_EQ(support::WhitespaceChange(input, once), "") << "only blanks and tabs may change";
   const std::string twice = FormatText(once, layout);
   EXPECT_TRUE(twice == once) << "formatting again must change nothing: "
                              << FirstDifference(once, twice);
   if (!input.empty()) {
-    EXPECT_EQ(once.back(), '\n') << "the last line ends with a line end";
+    EXPECT_TRUE(once.back() == '\n' || once.back() == '\r') << "the last line ends with a line end";
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace support {
 
@@ -14,16 +15,64 @@ inline void FuzzCheck(bool condition) {
   }
 }
 
-/// TEXT without its blanks, tabs, line ends, vertical tabs and form feeds: the formatter may
-/// change only these, so its input and output must be equal in this form.
-inline std::string WithoutWhitespace(std::string_view text) {
+/// A line of a text and its line end: LF, CR LF, a lone CR, or none for a last line without one.
+struct TextLine {
+  std::string_view text;
+  std::string_view end;
+};
+
+/// The lines of TEXT.
+inline std::vector<TextLine> LinesOf(std::string_view text) {
+  std::vector<TextLine> lines;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' || text[i] == '\r') {
+      const std::size_t end_size =
+          text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n' ? 2 : 1;
+      lines.push_back({text.substr(start, i - start), text.substr(i, end_size)});
+      i += end_size - 1;
+      start = i + 1;
+    }
+  }
+  if (start < text.size()) {
+    lines.push_back({text.substr(start), {}});
+  }
+  return lines;
+}
+
+/// TEXT without its blanks and tabs.
+inline std::string WithoutBlanks(std::string_view text) {
   std::string kept;
   for (const char c : text) {
-    if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '\v' && c != '\f') {
+    if (c != ' ' && c != '\t') {
       kept += c;
     }
   }
   return kept;
+}
+
+/// What keeps AFTER from being BEFORE with only blanks and tabs changed inside its lines: every
+/// other byte stays, and each line keeps its own line end, but for a last line without one, which
+/// may get one. Empty when nothing does; else the first difference, for a message.
+inline std::string WhitespaceChange(std::string_view before, std::string_view after) {
+  const std::vector<TextLine> old_lines = LinesOf(before);
+  const std::vector<TextLine> new_lines = LinesOf(after);
+  if (old_lines.size() != new_lines.size()) {
+    return std::to_string(old_lines.size()) + " lines became " + std::to_string(new_lines.size());
+  }
+  for (std::size_t n = 0; n < old_lines.size(); ++n) {
+    const TextLine& old_line = old_lines[n];
+    const TextLine& new_line = new_lines[n];
+    const std::string at = "line " + std::to_string(n + 1) + ": ";
+    if (WithoutBlanks(old_line.text) != WithoutBlanks(new_line.text)) {
+      return at + "\"" + std::string(old_line.text) + "\" became \"" + std::string(new_line.text) +
+             "\"";
+    }
+    if (old_line.end != new_line.end && !(old_line.end.empty() && n + 1 == old_lines.size())) {
+      return at + "its line end changed";
+    }
+  }
+  return {};
 }
 
 }  // namespace support

@@ -1,0 +1,287 @@
+#include "sasm/block.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace sasm {
+namespace {
+
+// A field more than this many columns past every other field of its block does not move the
+// block's column: it overflows by one blank on its own line instead.
+constexpr Column kOutlierGap = 8;
+
+/// Appends TEXT, operands of an aligned table that started at input column COLUMN, as written but
+/// for tabs outside strings, which become the blanks they stood for: the fields keep their places
+/// as the operands move.
+void AppendAligned(std::string_view text, Column column, int tab_width, LineWriter& writer) {
+  std::size_t copied = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    if (IsQuote(text[i])) {
+      i = SkipString(text, i);
+    } else if (text[i] == '\t') {
+      const std::string_view before = text.substr(copied, i - copied);
+      writer.Append(before);
+      column = AdvanceColumn(column, before, tab_width);
+      const Column stop = (column / tab_width + 1) * tab_width;
+      writer.AppendBlanks(static_cast<std::size_t>(stop - column));
+      column = stop;
+      copied = ++i;
+    } else {
+      ++i;
+    }
+  }
+  writer.Append(text.substr(copied));
+}
+
+/// Writes the tail of LINE's code, which starts at START, when the whole line is at hand.
+void WriteTail(std::string_view line, const LineInfo& info, TailStart start, int tab_width,
+               OperandWriter& operands, LineWriter& writer) {
+  const std::string_view tail = line.substr(start.from, info.code.end - start.from);
+  switch (start.tail) {
+    case Tail::kNone:
+      break;
+    case Tail::kOperands:
+      operands.Write(tail, writer);
+      operands.Finish();
+      break;
+    case Tail::kText:
+      writer.Append(tail);
+      break;
+    case Tail::kAligned:
+      AppendAligned(tail, info.operand_column, tab_width, writer);
+      break;
+  }
+}
+
+}  // namespace
+
+Columns Columns::Of(const Layout& layout) {
+  return {layout.mnemonic_column, layout.mnemonic_column, layout.operand_column,
+          layout.operand_column,  layout.operand_column,  layout.comment_column};
+}
+
+TailStart WriteCodeHead(std::string_view line, const LineInfo& info, const Columns& columns,
+                        Column pad, const Layout& layout, Carry& carry, LineWriter& writer) {
+  const std::string_view indent = line.substr(info.page_break, info.code.begin - info.page_break);
+  switch (info.kind) {
+    case LineKind::kAsWritten:
+    case LineKind::kBracket:
+      if (info.kind == LineKind::kAsWritten) {
+        writer.Append(indent);
+      }
+      carry.as_written = true;
+      carry.reference = -1;
+      return {Tail::kText, info.code.begin};
+    case LineKind::kContinuation:
+      if (carry.as_written) {
+        writer.Append(indent);
+      } else {
+        // The first continuation starts at the operands of the statement, or as far right of
+        // them as it stood (aligned with a word of the line above); the ones after it keep their
+        // places relative to it.
+        if (carry.reference < 0) {
+          carry.reference = carry.operand_input < 0
+                                ? info.code_column
+                                : std::min(carry.operand_input, info.code_column);
+        }
+        writer.MoveExactlyTo(
+            std::max<Column>(carry.operand_output + info.code_column - carry.reference, 0));
+      }
+      return {info.code.Empty() ? Tail::kNone : Tail::kText, info.code.begin};
+    case LineKind::kCode:
+      break;
+    default:
+      return {};
+  }
+  carry.as_written = false;
+  carry.operand_input = info.operand_column;
+  carry.reference = -1;
+  writer.Append(info.label.In(line));
+  if (!info.label2.Empty()) {
+    writer.Append(' ');
+    writer.Append(info.label2.In(line));
+  }
+  if (info.mnemonic.Empty()) {
+    carry.operand_output = Reach(writer.Now(), columns.instruction_operands, layout);
+    return {};
+  }
+  const bool section = info.group == Group::kSection;
+  const Column operand_column = columns.OperandsOf(info.group);
+  if (!section) {
+    writer.MoveTo(columns.MnemonicOf(info.group));
+  }
+  if (!info.prefix.Empty()) {
+    writer.Append(info.prefix.In(line));
+    writer.Append(' ');
+  }
+  writer.Append(info.mnemonic.In(line));
+  if (!info.mnemonic2.Empty()) {
+    writer.Append(' ');
+    writer.Append(info.mnemonic2.In(line));
+  }
+  if (info.operands.Empty()) {
+    carry.operand_output = section ? writer.Now() + 1 : Reach(writer.Now(), operand_column, layout);
+    return {};
+  }
+  if (section) {
+    writer.Append(' ');
+  } else {
+    writer.MoveTo(operand_column);
+  }
+  if (pad >= 0) {
+    writer.AppendBlanks(static_cast<std::size_t>(pad));
+  }
+  carry.operand_output = writer.Now();
+  return {pad >= 0 ? Tail::kAligned : Tail::kOperands, info.operands.begin};
+}
+
+void MoveToComment(const LineInfo& info, const Columns& columns, const Layout& layout, Carry& carry,
+                   LineWriter& writer) {
+  if (!info.code.Empty()) {
+    writer.MoveTo(columns.comment);
+  } else if (info.kind == LineKind::kComment) {
+    // A comment that stood under the comment of the line above stays under it.
+    if (carry.comment_input >= 0 && carry.comment_input == info.comment_column) {
+      writer.MoveTo(carry.comment_output);
+    } else if (info.comment_column > 0) {
+      writer.MoveTo(layout.mnemonic_column);
+    }
+  }
+  carry.comment_input = info.comment_column;
+  carry.comment_output = writer.Now();
+}
+
+Column BlockLayout::Start(Column column) const {
+  return column == 0 ? 0 : Reach(0, column, layout_);
+}
+
+bool BlockLayout::AtColumn(const LineInfo& info, Column column) {
+  return info.label.Empty() || info.name_width < column;
+}
+
+Column BlockLayout::Widen(Column base) {
+  std::erase_if(needs_, [base](Column need) { return need <= base; });
+  std::sort(needs_.begin(), needs_.end(), std::greater<>());
+  for (std::size_t i = 0; i < needs_.size(); ++i) {
+    const Column next = i + 1 < needs_.size() ? needs_[i + 1] : base;
+    if (needs_[i] - next <= kOutlierGap) {
+      return needs_[i];
+    }
+  }
+  return base;
+}
+
+Columns BlockLayout::Measure(std::span<const HeldLine> lines) {
+  Columns columns = Columns::Of(layout_);
+  needs_.clear();
+  for (const HeldLine& line : lines) {
+    const LineInfo& info = line.info;
+    if (info.kind == LineKind::kCode && !info.label.Empty() &&
+        (info.group == Group::kDefinition || info.group == Group::kRepeat)) {
+      needs_.push_back(info.name_width + 1);
+    }
+  }
+  columns.definition = Widen(layout_.mnemonic_column);
+  // The operands one blank past the longest directive or mnemonic of lines that reach their
+  // column, each group apart. A prefixed instruction ("lock xadd") does not move them: it
+  // overflows on its own line.
+  for (const Group group : kGroups) {
+    const Column reached = Start(columns.MnemonicOf(group));
+    needs_.clear();
+    for (const HeldLine& line : lines) {
+      const LineInfo& info = line.info;
+      if (info.kind == LineKind::kCode && info.group == group && !info.operands.Empty() &&
+          info.prefix.Empty() && AtColumn(info, columns.MnemonicOf(group))) {
+        needs_.push_back(reached + info.word_width + 1);
+      }
+    }
+    columns.OperandsOf(group) = Widen(layout_.operand_column);
+  }
+  pads_.assign(lines.size(), -1);
+  for (const Group group : kGroups) {
+    FindTables(lines, group, columns);
+  }
+  return columns;
+}
+
+void BlockLayout::FindTables(std::span<const HeldLine> lines, Group group, const Columns& columns) {
+  const Column column = columns.MnemonicOf(group);
+  const Column operands = columns.OperandsOf(group);
+  const Column reached = Start(column);
+  commas_.clear();
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const LineInfo& info = lines[i].info;
+    if (info.kind == LineKind::kCode && info.group == group && info.comma_column >= 0 &&
+        AtColumn(info, column) && reached + info.word_width < operands) {
+      commas_.emplace_back(info.comma_column, i);
+    }
+  }
+  std::sort(commas_.begin(), commas_.end());
+  // Lines whose first commas stood in one column make a table when they were padded to line up:
+  // the operands of one of them started further right than another's, after more than a blank,
+  // or blanks stood together before the comma of one of them.
+  for (std::size_t first = 0; first < commas_.size();) {
+    std::size_t last = first;
+    Column left = lines[commas_[first].second].info.operand_column;
+    while (last < commas_.size() && commas_[last].first == commas_[first].first) {
+      left = std::min(left, lines[commas_[last].second].info.operand_column);
+      ++last;
+    }
+    bool padded = false;
+    for (std::size_t k = first; k < last; ++k) {
+      const LineInfo& info = lines[commas_[k].second].info;
+      padded = padded || info.padded || (info.spaced && info.operand_column > left);
+    }
+    if (padded) {
+      for (std::size_t k = first; k < last; ++k) {
+        pads_[commas_[k].second] = lines[commas_[k].second].info.operand_column - left;
+      }
+    }
+    first = last;
+  }
+}
+
+void BlockLayout::LayOut(std::string_view text, std::span<const HeldLine> lines, Carry& carry,
+                         std::string& out) {
+  Columns columns = Measure(lines);
+  scratch_.clear();
+  rendered_.clear();
+  OperandWriter operands;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string_view line = text.substr(lines[i].start, lines[i].size);
+    const LineInfo& info = lines[i].info;
+    const std::size_t begin = scratch_.size();
+    LineWriter writer(scratch_, layout_);
+    const TailStart start = WriteCodeHead(line, info, columns, pads_[i], layout_, carry, writer);
+    WriteTail(line, info, start, layout_.tab_width, operands, writer);
+    rendered_.push_back({begin, scratch_.size(), writer.Now(), writer.Empty()});
+  }
+  needs_.clear();
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (!lines[i].info.comment.Empty() && !lines[i].info.code.Empty()) {
+      needs_.push_back(rendered_[i].column + 1);
+    }
+  }
+  columns.comment = Widen(layout_.comment_column);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string_view line = text.substr(lines[i].start, lines[i].size);
+    const LineInfo& info = lines[i].info;
+    for (const char c : line.substr(0, info.page_break)) {
+      if (!IsBlank(c)) {
+        out.push_back(c);
+      }
+    }
+    const Rendered& code = rendered_[i];
+    out.append(std::string_view(scratch_).substr(code.begin, code.end - code.begin));
+    if (info.comment.Empty()) {
+      carry.comment_input = -1;
+    } else {
+      LineWriter writer(out, layout_, code.column, code.empty);
+      MoveToComment(info, columns, layout_, carry, writer);
+      writer.Append(info.comment.In(line));
+    }
+    out.append(lines[i].line_end);
+  }
+}
+
+}  // namespace sasm

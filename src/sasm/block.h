@@ -1,0 +1,140 @@
+// Laying out the lines of a block: a run of lines without a blank line between them shares its
+// columns. The first fields of a line and its comment are written the same way for a line too
+// long to hold, which stands alone.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sasm/format.h"
+#include "sasm/line.h"
+#include "sasm/writer.h"
+
+namespace sasm {
+
+/// A line held until its block is laid out.
+struct HeldLine {
+  std::size_t start = 0;  // in the block's text
+  std::size_t size = 0;
+  std::string_view line_end;
+  LineInfo info;
+};
+
+/// What a line leaves for the lines below it, across the end of a block.
+struct Carry {
+  // The statement that a continuation line goes on with: the last line with code that was not
+  // itself a continuation.
+  bool as_written = false;    // it was kept as written, and so are its continuations
+  Column operand_input = -1;  // where its operands stood, -1 without operands
+  Column operand_output = 0;  // where they were written, or would have been
+  Column reference = -1;      // the input column that operand_output stands for, once its
+                              // first continuation is written
+  // The comment of the line above, for a comment line below it.
+  Column comment_input = -1;  // where it stood, -1 when the line above had none
+  Column comment_output = 0;  // where it was written
+};
+
+/// The columns of a block.
+struct Columns {
+  Column mnemonic = 0;              // mnemonics
+  Column definition = 0;            // directives that follow a name, "times" too
+  Column definition_operands = 0;   // their operands
+  Column repeat_operands = 0;       // the operands of "times"
+  Column instruction_operands = 0;  // the operands of other mnemonics
+  Column comment = 0;               // end-of-line comments
+
+  /// The columns of a line alone: those of LAYOUT.
+  static Columns Of(const Layout& layout);
+
+  /// The column of the mnemonic of a line of GROUP.
+  [[nodiscard]] Column MnemonicOf(Group group) const {
+    return group == Group::kInstruction ? mnemonic : definition;
+  }
+
+  /// The column of the operands of a line of GROUP.
+  [[nodiscard]] Column& OperandsOf(Group group) { return OperandsIn(*this, group); }
+  [[nodiscard]] Column OperandsOf(Group group) const { return OperandsIn(*this, group); }
+
+ private:
+  template <typename Self>
+  static auto OperandsIn(Self& self, Group group) -> decltype((self.repeat_operands)) {
+    return group == Group::kDefinition ? self.definition_operands
+           : group == Group::kRepeat   ? self.repeat_operands
+                                       : self.instruction_operands;
+  }
+};
+
+/// How the code of a line goes on after the fields WriteCodeHead() wrote.
+enum class Tail : unsigned char {
+  kNone,      // it has ended
+  kOperands,  // operands, with blanks evened out
+  kText,      // text kept as written
+  kAligned,   // operands of an aligned table, kept as written
+};
+
+/// Where and how the code of a line goes on.
+struct TailStart {
+  Tail tail = Tail::kNone;
+  std::size_t from = 0;  // offset in the line
+};
+
+/// Writes the fields of LINE (laid out in COLUMNS) before its operands or its text, and notes in
+/// CARRY where the operands of a line with code went. PAD, when 0 or more, puts the operands that
+/// many blanks past their column as an aligned table.
+TailStart WriteCodeHead(std::string_view line, const LineInfo& info, const Columns& columns,
+                        Column pad, const Layout& layout, Carry& carry, LineWriter& writer);
+
+/// Moves to where the comment of LINE goes, given that its code (if any) is written, and notes the
+/// comment in CARRY.
+void MoveToComment(const LineInfo& info, const Columns& columns, const Layout& layout, Carry& carry,
+                   LineWriter& writer);
+
+/// Lays out blocks of held lines.
+class BlockLayout {
+ public:
+  explicit BlockLayout(const Layout& layout) : layout_(layout) {}
+
+  /// Appends to OUT the LINES of one block, whose text is in TEXT, laid out, each with its line
+  /// end.
+  void LayOut(std::string_view text, std::span<const HeldLine> lines, Carry& carry,
+              std::string& out);
+
+ private:
+  /// Where the code of a line was written into scratch_.
+  struct Rendered {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    Column column = 0;  // reached at its end
+    bool empty = true;
+  };
+
+  /// The columns of the block, but for the comments; marks aligned tables in pads_.
+  Columns Measure(std::span<const HeldLine> lines);
+
+  /// Marks in pads_ the lines of GROUP whose operands stand in aligned tables.
+  void FindTables(std::span<const HeldLine> lines, Group group, const Columns& columns);
+
+  /// The groups whose lines share columns of operands.
+  static constexpr Group kGroups[] = {Group::kDefinition, Group::kRepeat, Group::kInstruction};
+
+  /// Where a field written at COLUMN starts on a line that holds nothing before it.
+  [[nodiscard]] Column Start(Column column) const;
+
+  /// True if the mnemonic of INFO goes to COLUMN: no name or label reaches it.
+  [[nodiscard]] static bool AtColumn(const LineInfo& info, Column column);
+
+  /// The column that fits needs_ (each one past the end of a field), at least BASE; a need that
+  /// stands far beyond the rest is left out.
+  [[nodiscard]] Column Widen(Column base);
+
+  const Layout& layout_;
+  std::string scratch_;             // the code of the lines, written out
+  std::vector<Rendered> rendered_;  // each line's part of scratch_
+  std::vector<Column> pads_;        // each line's pad in an aligned table, -1 outside one
+  std::vector<Column> needs_;
+  std::vector<std::pair<Column, std::size_t>> commas_;
+};
+
+}  // namespace sasm

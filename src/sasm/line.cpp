@@ -1,0 +1,460 @@
+#include "sasm/line.h"
+
+#include <algorithm>
+
+#include "sasm/keywords.h"
+
+namespace sasm {
+namespace {
+
+bool IsPageBreak(char c) {
+  return c == '\f' || c == '\v';
+}
+
+/// True if CODE starts with a brace of a FASM macro, "{" or "\}" for one inside another.
+bool IsBrace(std::string_view code) {
+  const std::size_t at = code[0] == '\\' && code.size() > 1 ? 1 : 0;
+  return code[at] == '{' || code[at] == '}';
+}
+
+/// True if C is a name character or '=', the characters of a word that may be a known word.
+bool IsNameChar(char c) {
+  return IsLabelChar(c) || c == '=';
+}
+
+/// Works out the fields of a line's code. Words are looked at only as far as a decision needs
+/// them, so that the code of a line too long to hold can be given by its beginning: when a
+/// decision needs more than that, Split() says so.
+class FieldSplitter {
+ public:
+  FieldSplitter(std::string_view code, bool complete, bool first_column, bool ideal)
+      : code_(code), complete_(complete), first_column_(first_column), ideal_(ideal) {}
+
+  /// Fills INFO's kind, group and fields, as spans of CODE; false when CODE is too short to tell.
+  bool Split(LineInfo& info);
+
+ private:
+  /// The word from FROM on (strings in it included), or an empty one at the end of the code.
+  Span WordAt(std::size_t from) {
+    const std::size_t end = from + WordEnd(code_.substr(from));
+    Touch(end);
+    return {from, end};
+  }
+
+  /// Where the blanks from FROM on end.
+  std::size_t SkipBlanks(std::size_t from) {
+    while (from < code_.size() && IsBlank(code_[from])) {
+      ++from;
+    }
+    Touch(from);
+    return from;
+  }
+
+  /// True if the word from FROM on is a name (label characters and '=' only).
+  bool NameAt(std::size_t from) {
+    std::size_t end = from;
+    while (end < code_.size() && IsNameChar(code_[end])) {
+      ++end;
+    }
+    Touch(end);
+    return end > from && (end == code_.size() || IsBlank(code_[end]));
+  }
+
+  /// Notes that a decision looked at the code up to END: at the end of code that goes on, it
+  /// could not be made.
+  void Touch(std::size_t end) {
+    if (end >= code_.size() && !complete_) {
+      undecided_ = true;
+    }
+  }
+
+  std::string_view Text(Span span) const { return span.In(code_); }
+
+  bool SplitLabel(LineInfo& info);
+  bool SplitFirstWord(LineInfo& info, Span word, unsigned kinds);
+  void SplitSecondWord(LineInfo& info, Span second, unsigned kinds);
+
+  std::string_view code_;
+  bool complete_;
+  bool first_column_;
+  bool ideal_;
+  bool undecided_ = false;
+};
+
+Group GroupOf(unsigned kinds) {
+  if ((kinds & kRepeat) != 0) {
+    return Group::kRepeat;
+  }
+  return (kinds & (kNamesLabel | kNamesLabelInColumn1 | kSize)) != 0 ? Group::kDefinition
+                                                                     : Group::kInstruction;
+}
+
+bool FieldSplitter::Split(LineInfo& info) {
+  info.kind = LineKind::kCode;
+  std::size_t at = 0;
+  if (SplitLabel(info)) {
+    at = SkipBlanks(info.label.end);
+  }
+  const Span word = WordAt(at);
+  if (word.Empty()) {
+    info.group = Group::kNone;
+    return !undecided_;
+  }
+  info.mnemonic = word;
+  info.operands = {SkipBlanks(word.end), code_.size()};
+  const unsigned kinds = Classify(Text(word));
+  info.group = GroupOf(kinds);
+  if (info.label.Empty() && SplitFirstWord(info, word, kinds)) {
+    return !undecided_;
+  }
+  if (!info.operands.Empty() && NameAt(info.operands.begin)) {
+    SplitSecondWord(info, WordAt(info.operands.begin), kinds);
+  }
+  return !undecided_;
+}
+
+/// A label with its colon ("start:", "name::").
+bool FieldSplitter::SplitLabel(LineInfo& info) {
+  std::size_t end = 0;
+  while (end < code_.size() && IsLabelChar(code_[end])) {
+    ++end;
+  }
+  Touch(end);
+  if (end == 0 || end == code_.size() || code_[end] != ':') {
+    return false;
+  }
+  ++end;
+  if (end < code_.size() && code_[end] == ':') {
+    ++end;  // MASM's public label
+  }
+  info.label = {0, end};
+  return true;
+}
+
+/// The forms that the first word of a line without a label decides; false when it decides none.
+bool FieldSplitter::SplitFirstWord(LineInfo& info, Span word, unsigned kinds) {
+  const std::string_view text = Text(word);
+  // MASM's "name=value" without blanks.
+  const std::size_t equals = text.find('=');
+  if (equals != std::string_view::npos && equals > 0 &&
+      (equals + 1 == text.size() || text[equals + 1] != '=') &&
+      std::all_of(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(equals), IsLabelChar)) {
+    info.label = {word.begin, word.begin + equals};
+    info.mnemonic = {info.label.end, info.label.end + 1};
+    info.operands = {SkipBlanks(info.mnemonic.end), code_.size()};
+    info.group = Group::kDefinition;
+    return true;
+  }
+  if ((kinds & kCondition) != 0) {
+    info.kind = LineKind::kAsWritten;
+    info.group = Group::kNone;
+    return true;
+  }
+  if (IsWord(text, "end") && !info.operands.Empty()) {
+    const Span second = WordAt(info.operands.begin);
+    if ((Classify(Text(second)) & kAfterEnd) != 0) {
+      if (IsWord(Text(second), "if")) {
+        info.kind = LineKind::kAsWritten;
+        info.group = Group::kNone;
+      } else {
+        info.mnemonic2 = second;
+        info.operands = {SkipBlanks(second.end), code_.size()};
+        info.group = Group::kInstruction;
+      }
+      return true;
+    }
+  }
+  if ((kinds & kSection) != 0 || ((kinds & kIdealEnd) != 0 && ideal_)) {
+    // "page db 0" names a variable page.
+    if (info.operands.Empty() || !NameAt(info.operands.begin) ||
+        (Classify(Text(WordAt(info.operands.begin))) & kNamesLabel) == 0) {
+      info.group = Group::kSection;
+      return true;
+    }
+  }
+  // x86inc's named constant: "const name, db ...".
+  if (IsWord(text, "const") && !info.operands.Empty()) {
+    const Span name = WordAt(info.operands.begin);
+    const std::string_view name_text = Text(name);
+    if (name_text.size() > 1 && name_text.back() == ',' &&
+        std::all_of(name_text.begin(), name_text.end() - 1, IsLabelChar)) {
+      const Span directive = WordAt(SkipBlanks(name.end));
+      if ((Classify(Text(directive)) & kNamesLabel) != 0) {
+        info.label = word;
+        info.label2 = name;
+        info.mnemonic = directive;
+        info.operands = {SkipBlanks(directive.end), code_.size()};
+        info.group = Group::kDefinition;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+/// The forms that a second word that is a name decides: a prefix and its instruction, or a name
+/// and the directive that defines it.
+void FieldSplitter::SplitSecondWord(LineInfo& info, Span second, unsigned kinds) {
+  const std::string_view text = Text(second);
+  const unsigned second_kinds = Classify(text);
+  const Span after_second = {SkipBlanks(second.end), code_.size()};
+  if ((kinds & kPrefix) != 0) {
+    info.prefix = info.mnemonic;
+    info.mnemonic = second;
+    info.operands = after_second;
+    info.group = GroupOf(second_kinds);
+    return;
+  }
+  if (!info.label.Empty()) {
+    return;
+  }
+  if (text[0] == '=' && (text.size() == 1 || text[1] != '=')) {
+    // "name =value"
+    info.label = info.mnemonic;
+    info.mnemonic = {second.begin, second.begin + 1};
+    info.operands = {SkipBlanks(second.begin + 1), code_.size()};
+    info.group = Group::kDefinition;
+    return;
+  }
+  bool names = (second_kinds & kNamesLabel) != 0;
+  if (!names && first_column_) {
+    const char next = after_second.Empty() ? '\0' : code_[after_second.begin];
+    if ((second_kinds & kNamesLabelInColumn1) != 0) {
+      names = true;
+    } else if ((second_kinds & kSize) != 0) {
+      // "count WORD 5" names count; "push word [bx]" and "mov word ptr x, 1" do not.
+      const bool sized_operand =
+          next == '[' || (next != '\0' && IsWord(Text(WordAt(after_second.begin)), "ptr"));
+      names = !sized_operand;
+    } else if (second_kinds == 0) {
+      // MASM data of a type of the program's own: "hInstance HINSTANCE ?", "wc WNDCLASSEX <>".
+      names = next == '?' || next == '<' || next == '{';
+    }
+  }
+  if (names) {
+    info.label = info.mnemonic;
+    info.mnemonic = second;
+    info.operands = after_second;
+    info.group = GroupOf(second_kinds | kNamesLabel);
+  }
+}
+
+/// Where the first comma of OPERANDS stands, or npos when there is none or a tab comes first: a
+/// tab's width changes as the operands move, and the comma with it. PADDED tells whether blanks
+/// stood together before it.
+std::size_t FirstComma(std::string_view operands, bool& padded) {
+  for (std::size_t i = 0; i < operands.size();) {
+    const char c = operands[i];
+    if (c == ',') {
+      return i;
+    }
+    if (c == '\t') {
+      return std::string_view::npos;
+    }
+    if (c == ' ' && i + 1 < operands.size() && operands[i + 1] == ' ') {
+      padded = true;
+    }
+    if (IsQuote(c)) {
+      const std::size_t end = SkipString(operands, i);
+      if (operands.substr(i, end - i).find('\t') != std::string_view::npos) {
+        return std::string_view::npos;
+      }
+      i = end;
+    } else {
+      ++i;
+    }
+  }
+  return std::string_view::npos;
+}
+
+/// True if CODE is a preprocessor or conditional line, which stays where it was written, so that
+/// it cannot be told by its place whether it goes on with a list.
+bool StartsAsWritten(std::string_view code) {
+  if (code[0] == '#' || code[0] == '%' || code[0] == '[' || IsBrace(code)) {
+    return true;
+  }
+  const std::size_t end = WordEnd(code);
+  if ((Classify(code.substr(0, end)) & kCondition) != 0) {
+    return true;
+  }
+  const std::string_view rest = TrimLeft(code.substr(end));
+  return IsWord(code.substr(0, end), "end") && IsWord(rest.substr(0, WordEnd(rest)), "if");
+}
+
+/// Moves the spans of INFO's fields, found in the code, to count from the start of the line.
+void ShiftFields(LineInfo& info, std::size_t by) {
+  for (Span* span :
+       {&info.label, &info.label2, &info.prefix, &info.mnemonic, &info.mnemonic2, &info.operands}) {
+    span->begin += by;
+    span->end += by;
+  }
+}
+
+/// Where the delimiter of a MASM "COMMENT ~" line that TEXT starts stands, or npos when TEXT
+/// starts no such line.
+std::size_t CommentDelimiter(std::string_view text) {
+  const std::size_t word_end = WordEnd(text);
+  if (!IsWord(text.substr(0, word_end), "comment")) {
+    return std::string_view::npos;
+  }
+  const std::size_t delimiter = text.size() - TrimLeft(text.substr(word_end)).size();
+  return delimiter < text.size() ? delimiter : std::string_view::npos;
+}
+
+bool Classify(std::string_view line, bool complete, LineContext& context, int tab_width,
+              LineInfo& info) {
+  info = LineInfo{};
+  const LineContext above = context;
+  context.continues = Continues::kNo;
+  if (above.comment_delimiter != 0) {
+    info.kind = LineKind::kVerbatim;
+    if (line.find(above.comment_delimiter) != std::string_view::npos) {
+      context.comment_delimiter = 0;
+    }
+    return true;
+  }
+  std::size_t start = 0;
+  while (start < line.size() && (IsBlank(line[start]) || IsPageBreak(line[start]))) {
+    if (IsPageBreak(line[start++])) {
+      info.page_break = start;
+    }
+  }
+  const std::string_view rest = line.substr(info.page_break);
+  const std::string_view text = TrimLeft(rest);
+  if (text.empty()) {
+    info.kind = info.page_break > 0 ? LineKind::kPageBreak : LineKind::kBlank;
+    return complete;
+  }
+  if (text[0] == '\0' || text[0] == '\x1a') {
+    info.kind = LineKind::kBinary;
+    return true;
+  }
+  if (const std::size_t delimiter = CommentDelimiter(text); delimiter != std::string_view::npos) {
+    info.kind = LineKind::kVerbatim;
+    if (text.find(text[delimiter], delimiter + 1) == std::string_view::npos) {
+      context.comment_delimiter = text[delimiter];
+    }
+    return true;
+  }
+  info.first_column = !IsBlank(rest[0]);
+  const std::size_t code_begin = line.size() - text.size();
+  QuoteState quote;
+  const std::size_t semicolon = FindComment(text, quote);
+  const bool code_complete = complete || semicolon != std::string_view::npos;
+  info.ends_in_quote = code_complete && semicolon == std::string_view::npos && quote.quote != 0;
+  std::string_view code = text.substr(0, semicolon);
+  if (code_complete && !info.ends_in_quote) {
+    code = TrimRight(code);
+  }
+  info.code = {code_begin, code_begin + code.size()};
+  if (semicolon != std::string_view::npos) {
+    const std::string_view comment = text.substr(semicolon);
+    info.comment = {
+        code_begin + semicolon,
+        code_begin + semicolon + (complete ? TrimRight(comment).size() : comment.size())};
+  }
+  info.code_column =
+      AdvanceColumn(0, line.substr(info.page_break, code_begin - info.page_break), tab_width);
+  const bool continuation = above.continues == Continues::kBackslash ||
+                            (above.continues == Continues::kComma && !code.empty() &&
+                             info.code_column >= above.operand_column && !StartsAsWritten(code));
+  if (continuation) {
+    info.kind = LineKind::kContinuation;
+  } else if (code.empty()) {
+    info.kind = LineKind::kComment;
+  } else if (code[0] == '#' || (code[0] == '%' && code.size() > 1 && IsAsciiLetter(code[1])) ||
+             IsBrace(code)) {
+    info.kind = LineKind::kAsWritten;
+  } else if (code[0] == '[') {
+    info.kind = LineKind::kBracket;
+  } else {
+    FieldSplitter splitter(code, code_complete, info.first_column, above.ideal);
+    if (!splitter.Split(info)) {
+      return false;
+    }
+    ShiftFields(info, code_begin);
+    if (info.group == Group::kSection) {
+      const std::string_view word = info.mnemonic.In(line);
+      if (IsWord(word, "ideal")) {
+        context.ideal = true;
+      } else if (IsWord(word, "masm")) {
+        context.ideal = false;
+      }
+    }
+  }
+  if (info.kind != LineKind::kContinuation && !code.empty()) {
+    context.list = info.kind == LineKind::kCode &&
+                   (info.group == Group::kDefinition || info.group == Group::kRepeat);
+  }
+  if (!info.label.Empty()) {
+    info.name_width = AdvanceColumn(0, info.label.In(line), tab_width);
+    if (!info.label2.Empty()) {
+      info.name_width += 1 + AdvanceColumn(0, info.label2.In(line), tab_width);
+    }
+  }
+  if (!info.mnemonic.Empty()) {
+    info.word_width = AdvanceColumn(0, info.mnemonic.In(line), tab_width);
+    for (const Span extra : {info.prefix, info.mnemonic2}) {
+      if (!extra.Empty()) {
+        info.word_width += 1 + AdvanceColumn(0, extra.In(line), tab_width);
+      }
+    }
+  }
+  if (!info.operands.Empty()) {
+    info.operand_column = AdvanceColumn(
+        info.code_column, line.substr(code_begin, info.operands.begin - code_begin), tab_width);
+    if (info.kind == LineKind::kCode) {
+      context.operand_column = info.operand_column;
+      const std::size_t words_end = info.mnemonic2.Empty() ? info.mnemonic.end : info.mnemonic2.end;
+      info.spaced = info.operand_column >
+                    1 + AdvanceColumn(info.code_column,
+                                      line.substr(code_begin, words_end - code_begin), tab_width);
+    }
+    if (code_complete) {
+      const std::string_view operands = info.operands.In(line);
+      const std::size_t comma = FirstComma(operands, info.padded);
+      if (comma != std::string_view::npos) {
+        info.comma_column =
+            AdvanceColumn(info.operand_column, operands.substr(0, comma), tab_width);
+      }
+    }
+  }
+  if (!info.comment.Empty()) {
+    info.comment_column = AdvanceColumn(
+        info.code_column, line.substr(code_begin, info.comment.begin - code_begin), tab_width);
+  }
+  if (code_complete && !code.empty() && !info.ends_in_quote) {
+    context.continues = ContinuesWith(code.back(), info, context);
+  }
+  return true;
+}
+
+}  // namespace
+
+Continues ContinuesWith(char last, const LineInfo& info, const LineContext& context) {
+  if (last == '\\') {
+    return Continues::kBackslash;
+  }
+  const bool list = (info.kind == LineKind::kContinuation && context.list) ||
+                    (info.kind == LineKind::kCode && !info.operands.Empty() &&
+                     (info.group == Group::kDefinition || info.group == Group::kRepeat));
+  return list && last == ',' ? Continues::kComma : Continues::kNo;
+}
+
+LineInfo ClassifyLine(std::string_view line, LineContext& context, int tab_width) {
+  LineInfo info;
+  (void)Classify(line, true, context, tab_width, info);
+  return info;
+}
+
+bool ClassifyHead(std::string_view head, bool complete, LineContext& context, int tab_width,
+                  LineInfo& info) {
+  const LineContext before = context;
+  if (Classify(head, complete, context, tab_width, info)) {
+    return true;
+  }
+  context = before;
+  return false;
+}
+
+}  // namespace sasm

@@ -1,0 +1,107 @@
+// What one input line is to the layout: its kind, its fields and where they stood in the input.
+// Worked out from the line alone and the little that the lines above leave (LineContext).
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "sasm/scan.h"
+
+namespace sasm {
+
+/// A stretch of a line, as offsets from its start.
+struct Span {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+
+  [[nodiscard]] bool Empty() const { return begin == end; }
+  [[nodiscard]] std::string_view In(std::string_view line) const {
+    return line.substr(begin, end - begin);
+  }
+};
+
+/// What a line is.
+enum class LineKind : unsigned char {
+  kBlank,         // only blanks and tabs: it ends a block
+  kPageBreak,     // form feeds or vertical tabs, with blanks and tabs at most: it ends a block
+  kBinary,        // starts with a NUL or ^Z, the padding of old MS-DOS files: copied as it is
+  kVerbatim,      // a line of a MASM COMMENT block: copied as it is, trailing blanks aside
+  kComment,       // a comment alone
+  kAsWritten,     // a preprocessor or conditional line: kept where and as it was written
+  kBracket,       // a bracketed directive, "[bits 16]": first column, as written
+  kContinuation,  // goes on with the statement of the line above
+  kCode,          // label, mnemonic and operands
+};
+
+/// Which columns the mnemonic and operands of a code line take.
+enum class Group : unsigned char {
+  kNone,         // no mnemonic
+  kSection,      // "section .text", "PROC name": in the first column, one blank before operands
+  kDefinition,   // data and definitions, "msg db ...", "size equ 10": the directive column
+  kRepeat,       // NASM's "times 4 db 0": the directive column, operands in a column of their own
+  kInstruction,  // everything else: the mnemonic column
+};
+
+/// How a line goes on to the next one.
+enum class Continues : unsigned char {
+  kNo,
+  kBackslash,  // its code ends in '\': the next line goes on with it
+  kComma,      // the operands of a definition end in a comma (MASM): a next line that starts
+               // at or past the column of those operands goes on with it
+};
+
+/// The fields of a line and where they stood. Columns are display columns of the input, counted
+/// from the end of the page break.
+struct LineInfo {
+  LineKind kind = LineKind::kCode;
+  Group group = Group::kNone;
+  Continues continues = Continues::kNo;
+  std::size_t page_break = 0;  // the form feeds and vertical tabs that open the line end here
+  Span code;                   // without blanks around it (trailing ones kept in an open string)
+  Span comment;                // from its ';', without trailing blanks
+  Span label;                  // a label or a name, with its colon
+  Span label2;                 // x86inc's "const name," takes two words
+  Span prefix;                 // rep, lock
+  Span mnemonic;               // instruction or directive
+  Span mnemonic2;              // FASM's "end macro" takes two words
+  Span operands;
+  Column name_width = 0;       // of the label, written out
+  Column word_width = 0;       // of the prefix and mnemonic, written out
+  Column code_column = 0;      // where the code started
+  Column operand_column = -1;  // where the operands started, -1 without operands
+  Column comma_column = -1;    // where the first comma of the operands stood, -1 without one or
+                               // when a tab stands before it
+  Column comment_column = -1;  // where the comment started
+  bool spaced = false;         // more than one column stood between mnemonic and operands
+  bool padded = false;         // blanks stood together before the first comma of the operands
+  bool first_column = false;   // the code started in the first column
+  bool ends_in_quote = false;  // the code ends inside an unclosed string
+};
+
+/// What the lines above leave for the classification of the next one.
+struct LineContext {
+  char comment_delimiter = 0;  // inside a MASM COMMENT block, the character that closes it
+  bool ideal = false;          // in TASM's IDEAL mode
+  Continues continues = Continues::kNo;  // how the line above goes on to this one
+  // The last statement that a line with code started (continuation lines go on with it): whether
+  // it defines data or a name, whose operand list MASM lets go on after a comma, and the column
+  // its operands started in.
+  bool list = false;
+  Column operand_column = 0;
+};
+
+/// What LINE (without its line end) is, and the fields of its code; updates CONTEXT for the line
+/// after it.
+[[nodiscard]] LineInfo ClassifyLine(std::string_view line, LineContext& context, int tab_width);
+
+/// How a line of INFO's kind whose code ends with LAST (its last byte other than a blank or tab,
+/// outside a string) goes on to the next line, in CONTEXT, as the line leaves it.
+[[nodiscard]] Continues ContinuesWith(char last, const LineInfo& info, const LineContext& context);
+
+/// The fields of a code line whose beginning HEAD is: the same as ClassifyLine() gives for the
+/// whole line, or false when what decides them reaches the end of HEAD. For a line too long to
+/// hold. COMPLETE tells that HEAD holds the whole code.
+[[nodiscard]] bool ClassifyHead(std::string_view head, bool complete, LineContext& context,
+                                int tab_width, LineInfo& info);
+
+}  // namespace sasm

@@ -1,0 +1,207 @@
+// The lexical pieces of an assembly line that the layout looks at: character classes, strings,
+// words, the comment and display columns. Inline: the formatter runs them over every byte.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+namespace sasm {
+
+/// A display column, counted from 0; wide enough for any line, however long.
+using Column = std::int64_t;
+
+/// Character classes, looked up in a table.
+enum : unsigned char {
+  kBlank = 1,  // ' ' and '\t', the only bytes the formatter may change
+  kQuote = 2,
+  kSemicolon = 4,
+  kComma = 8,
+  kAngle = 16,  // '<', which opens a MASM text literal
+  kLabel = 32,  // may stand in a label or a name
+};
+
+constexpr std::array<unsigned char, 256> MakeClasses() {
+  std::array<unsigned char, 256> classes{};
+  classes[' '] = kBlank;
+  classes['\t'] = kBlank;
+  for (const char c : {'\'', '"', '`'}) {
+    classes[static_cast<unsigned char>(c)] = kQuote;
+  }
+  classes[';'] = kSemicolon;
+  classes[','] = kComma;
+  classes['<'] = kAngle;
+  for (int c = 0; c < 256; ++c) {
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    const bool digit = c >= '0' && c <= '9';
+    const bool other = c == '_' || c == '.' || c == '$' || c == '@' || c == '?' || c == '#' ||
+                       c == '~' || c == '%';
+    if (letter || digit || other || c >= 0x80) {
+      classes[static_cast<std::size_t>(c)] |= kLabel;
+    }
+  }
+  return classes;
+}
+
+inline constexpr std::array<unsigned char, 256> kClasses = MakeClasses();
+
+/// True if C is in one of CLASSES.
+inline bool Is(char c, unsigned char classes) {
+  return (kClasses[static_cast<unsigned char>(c)] & classes) != 0;
+}
+
+inline bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+inline bool IsQuote(char c) {
+  return Is(c, kQuote);
+}
+
+inline bool IsLabelChar(char c) {
+  return Is(c, kLabel);
+}
+
+inline bool IsAsciiLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+/// TEXT without its leading blanks and tabs.
+inline std::string_view TrimLeft(std::string_view text) {
+  std::size_t start = 0;
+  while (start < text.size() && IsBlank(text[start])) {
+    ++start;
+  }
+  return text.substr(start);
+}
+
+/// TEXT without its trailing blanks and tabs.
+inline std::string_view TrimRight(std::string_view text) {
+  std::size_t end = text.size();
+  while (end > 0 && IsBlank(text[end - 1])) {
+    --end;
+  }
+  return text.substr(0, end);
+}
+
+/// Eight bytes from BYTES on, as one word, for looking at them all at once.
+inline std::uint64_t LoadWord(const char* bytes) {
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+inline constexpr std::uint64_t kOnes = 0x0101010101010101u;
+inline constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+
+/// Nonzero if one of the eight bytes of WORD is BYTE.
+constexpr std::uint64_t HasByte(std::uint64_t word, unsigned char byte) {
+  const std::uint64_t x = word ^ (kOnes * byte);
+  return (x - kOnes) & ~x & kHighBits;
+}
+
+/// The string open at a point of a text: its quote, 0 when none, and whether a backslash of a
+/// NASM backquote string escapes the next byte.
+struct QuoteState {
+  char quote = 0;
+  bool escaped = false;
+};
+
+/// Where the string that STATE holds open ends in TEXT from FROM on: one past its closing quote,
+/// or npos when TEXT ends first (STATE then tells how it stands at the end).
+inline std::size_t CloseString(std::string_view text, std::size_t from, QuoteState& state) {
+  for (std::size_t i = from; i < text.size(); ++i) {
+    if (state.escaped) {
+      state.escaped = false;
+    } else if (state.quote == '`' && text[i] == '\\') {
+      state.escaped = true;
+    } else if (text[i] == state.quote) {
+      state.quote = 0;
+      return i + 1;
+    }
+  }
+  return std::string_view::npos;
+}
+
+/// One past the end of the string that opens at TEXT[START], or the end of TEXT when it is not
+/// closed. NASM backquote strings have C-style escapes.
+inline std::size_t SkipString(std::string_view text, std::size_t start) {
+  QuoteState state{text[start], false};
+  const std::size_t end = CloseString(text, start + 1, state);
+  return end == std::string_view::npos ? text.size() : end;
+}
+
+/// Where the first word of TEXT ends: at its first blank outside a string.
+inline std::size_t WordEnd(std::string_view text) {
+  std::size_t end = 0;
+  while (end < text.size() && !IsBlank(text[end])) {
+    end = IsQuote(text[end]) ? SkipString(text, end) : end + 1;
+  }
+  return end;
+}
+
+/// Where the ';' that starts a comment stands in TEXT, or npos. STATE is the string open at the
+/// start of TEXT and becomes the one open at its end, so that a line can be searched in pieces.
+/// A ';' outside quotes always starts a comment, inside a MASM <...> literal too.
+inline std::size_t FindComment(std::string_view text, QuoteState& state) {
+  std::size_t i = 0;
+  if (state.quote != 0 && (i = CloseString(text, 0, state)) == std::string_view::npos) {
+    return std::string_view::npos;
+  }
+  while (i < text.size()) {
+    if (i + 8 <= text.size()) {
+      const std::uint64_t word = LoadWord(text.data() + i);
+      if ((HasByte(word, ';') | HasByte(word, '\'') | HasByte(word, '"') | HasByte(word, '`')) ==
+          0) {
+        i += 8;
+        continue;
+      }
+    }
+    if (!Is(text[i], kQuote | kSemicolon)) {
+      ++i;
+    } else if (text[i] == ';') {
+      return i;
+    } else {
+      state.quote = text[i];
+      if ((i = CloseString(text, i + 1, state)) == std::string_view::npos) {
+        return std::string_view::npos;
+      }
+    }
+  }
+  return std::string_view::npos;
+}
+
+/// True if C is a UTF-8 continuation byte, which takes no column of its own.
+inline bool IsContinuationByte(char c) {
+  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+/// The display column reached after TEXT, written from COLUMN on, with tabs TAB_WIDTH apart.
+inline Column AdvanceColumn(Column column, std::string_view text, int tab_width) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    // Blocks without tabs and without UTF-8 take one column a byte.
+    while (i + 8 <= text.size()) {
+      const std::uint64_t word = LoadWord(text.data() + i);
+      if (((word & kHighBits) | HasByte(word, '\t')) != 0) {
+        break;
+      }
+      i += 8;
+      column += 8;
+    }
+    if (i == text.size()) {
+      break;
+    }
+    const char c = text[i++];
+    if (c == '\t') {
+      column = (column / tab_width + 1) * tab_width;
+    } else if (!IsContinuationByte(c)) {
+      ++column;
+    }
+  }
+  return column;
+}
+
+}  // namespace sasm
