@@ -11,13 +11,15 @@ namespace {
 constexpr Column kOutlierGap = 8;
 
 /// Appends TEXT, operands of an aligned table that started at input column COLUMN, as written but
-/// for tabs outside strings, which become the blanks they stood for: the fields keep their places
-/// as the operands move.
+/// for tabs outside strings and text literals, which become the blanks they stood for: the fields
+/// keep their places as the operands move.
 void AppendAligned(std::string_view text, Column column, int tab_width, LineWriter& writer) {
   std::size_t copied = 0;
   for (std::size_t i = 0; i < text.size();) {
     if (IsQuote(text[i])) {
       i = SkipString(text, i);
+    } else if (text[i] == '<') {
+      i = SkipTextLiteral(text, i);
     } else if (text[i] == '\t') {
       const std::string_view before = text.substr(copied, i - copied);
       writer.Append(before);
@@ -84,8 +86,9 @@ TailStart WriteCodeHead(std::string_view line, const LineInfo& info, const Colum
                                 ? info.code_column
                                 : std::min(carry.operand_input, info.code_column);
         }
+        // Never in the first column, where it would read as a label or a name.
         writer.MoveExactlyTo(
-            std::max<Column>(carry.operand_output + info.code_column - carry.reference, 0));
+            std::max<Column>(carry.operand_output + info.code_column - carry.reference, 1));
       }
       return {info.code.Empty() ? Tail::kNone : Tail::kText, info.code.begin};
     case LineKind::kCode:
@@ -142,7 +145,7 @@ void MoveToComment(const LineInfo& info, const Columns& columns, const Layout& l
   } else if (info.kind == LineKind::kComment) {
     // A comment that stood under the comment of the line above stays under it.
     if (carry.comment_input >= 0 && carry.comment_input == info.comment_column) {
-      writer.MoveTo(carry.comment_output);
+      writer.MoveExactlyTo(carry.comment_output);
     } else if (info.comment_column > 0) {
       writer.MoveTo(layout.mnemonic_column);
     }

@@ -176,12 +176,8 @@ void Formatter::State::Flush(std::string& out) {
 void Formatter::State::WriteAlone(std::string_view line, const LineInfo& info,
                                   std::string_view line_end, std::string_view end_before,
                                   std::string& out) {
+  const std::size_t start = out.size();
   switch (info.kind) {
-    case LineKind::kBlank:
-      if (end_before == kCr && line_end == kLf) {
-        out.append(line);  // emptied, it would join the CR above into one CR LF
-      }
-      break;
     case LineKind::kPageBreak:
       for (const char c : line) {
         if (!IsBlank(c)) {
@@ -197,6 +193,9 @@ void Formatter::State::WriteAlone(std::string_view line, const LineInfo& info,
       break;
     default:
       break;
+  }
+  if (out.size() == start && end_before == kCr && line_end == kLf) {
+    out.append(line);  // emptied, the line would join the CR above into one CR LF
   }
   out.append(line_end);
   carry.comment_input = -1;

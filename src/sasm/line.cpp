@@ -7,6 +7,9 @@
 namespace sasm {
 namespace {
 
+// The word that opens a MASM COMMENT block.
+constexpr std::string_view kComment = "comment";
+
 bool IsPageBreak(char c) {
   return c == '\f' || c == '\v';
 }
@@ -134,10 +137,13 @@ bool FieldSplitter::SplitLabel(LineInfo& info) {
 /// The forms that the first word of a line without a label decides; false when it decides none.
 bool FieldSplitter::SplitFirstWord(LineInfo& info, Span word, unsigned kinds) {
   const std::string_view text = Text(word);
-  // MASM's "name=value" without blanks.
+  // MASM's "name=value" without blanks. Laid out, "rep = 1" would read as a prefixed "=" and
+  // "comment = 1" as a COMMENT block.
   const std::size_t equals = text.find('=');
   if (equals != std::string_view::npos && equals > 0 &&
       (equals + 1 == text.size() || text[equals + 1] != '=') &&
+      (Classify(text.substr(0, equals)) & (kPrefix | kCondition)) == 0 &&
+      !IsWord(text.substr(0, equals), kComment) &&
       std::all_of(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(equals), IsLabelChar)) {
     info.label = {word.begin, word.begin + equals};
     info.mnemonic = {info.label.end, info.label.end + 1};
@@ -172,19 +178,22 @@ bool FieldSplitter::SplitFirstWord(LineInfo& info, Span word, unsigned kinds) {
       return true;
     }
   }
-  // x86inc's named constant: "const name, db ...".
+  // x86inc's named constant: "const name, db ...". The comma ends the name with or without a
+  // blank after it, as the operands of "const" would get one.
   if (IsWord(text, "const") && !info.operands.Empty()) {
-    const Span name = WordAt(info.operands.begin);
-    const std::string_view name_text = Text(name);
-    if (name_text.size() > 1 && name_text.back() == ',' &&
-        std::all_of(name_text.begin(), name_text.end() - 1, IsLabelChar)) {
-      const Span directive = WordAt(SkipBlanks(name.end));
+    std::size_t name_end = info.operands.begin;
+    while (name_end < code_.size() && IsLabelChar(code_[name_end])) {
+      ++name_end;
+    }
+    Touch(name_end);
+    if (name_end > info.operands.begin && name_end < code_.size() && code_[name_end] == ',') {
+      const Span directive = WordAt(SkipBlanks(name_end + 1));
       if ((Classify(Text(directive)) & kNamesLabel) != 0) {
         info.label = word;
-        info.label2 = name;
+        info.label2 = {info.operands.begin, name_end + 1};
         info.mnemonic = directive;
         info.operands = {SkipBlanks(directive.end), code_.size()};
-        info.group = Group::kDefinition;
+        info.group = GroupOf(Classify(Text(directive)));
         return true;
       }
     }
@@ -291,14 +300,36 @@ void ShiftFields(LineInfo& info, std::size_t by) {
 }
 
 /// Where the delimiter of a MASM "COMMENT ~" line that TEXT starts stands, or npos when TEXT
-/// starts no such line.
+/// starts no such line. The delimiter is the first byte after the word and a blank other than a
+/// blank.
 std::size_t CommentDelimiter(std::string_view text) {
-  const std::size_t word_end = WordEnd(text);
-  if (!IsWord(text.substr(0, word_end), "comment")) {
+  if (text.size() <= kComment.size() || !IsWord(text.substr(0, kComment.size()), kComment) ||
+      !IsBlank(text[kComment.size()])) {
     return std::string_view::npos;
   }
-  const std::size_t delimiter = text.size() - TrimLeft(text.substr(word_end)).size();
+  const std::size_t delimiter = text.size() - TrimLeft(text.substr(kComment.size())).size();
   return delimiter < text.size() ? delimiter : std::string_view::npos;
+}
+
+/// True if TEXT, the start of a line's text that goes on past it, shows enough of the line to tell
+/// the forms that its first words decide: a COMMENT line, a preprocessor line, an "end if".
+bool Decidable(std::string_view text) {
+  if (text[0] == ';') {
+    return true;
+  }
+  const std::size_t shown = std::min(text.size(), kComment.size());
+  if (IsWord(text.substr(0, shown), kComment.substr(0, shown)) &&
+      (text.size() <= kComment.size() ||
+       (IsBlank(text[kComment.size()]) && TrimLeft(text.substr(kComment.size())).empty()))) {
+    return false;
+  }
+  const std::size_t word_end = WordEnd(text);
+  if (word_end == text.size()) {
+    return false;
+  }
+  const std::string_view rest = TrimLeft(text.substr(word_end));
+  return !IsWord(text.substr(0, word_end), "end") ||
+         (!rest.empty() && WordEnd(rest) < rest.size());
 }
 
 bool Classify(std::string_view line, bool complete, LineContext& context, int tab_width,
@@ -329,6 +360,9 @@ bool Classify(std::string_view line, bool complete, LineContext& context, int ta
     info.kind = LineKind::kBinary;
     return true;
   }
+  if (!complete && !Decidable(text)) {
+    return false;
+  }
   if (const std::size_t delimiter = CommentDelimiter(text); delimiter != std::string_view::npos) {
     info.kind = LineKind::kVerbatim;
     if (text.find(text[delimiter], delimiter + 1) == std::string_view::npos) {
@@ -355,9 +389,9 @@ bool Classify(std::string_view line, bool complete, LineContext& context, int ta
   }
   info.code_column =
       AdvanceColumn(0, line.substr(info.page_break, code_begin - info.page_break), tab_width);
-  const bool continuation = above.continues == Continues::kBackslash ||
-                            (above.continues == Continues::kComma && !code.empty() &&
-                             info.code_column >= above.operand_column && !StartsAsWritten(code));
+  const bool after_comma =
+      above.continues == Continues::kComma && !code.empty() && !StartsAsWritten(code);
+  bool continuation = above.continues == Continues::kBackslash || (after_comma && !info.first_column);
   if (continuation) {
     info.kind = LineKind::kContinuation;
   } else if (code.empty()) {
@@ -373,7 +407,18 @@ bool Classify(std::string_view line, bool complete, LineContext& context, int ta
       return false;
     }
     ShiftFields(info, code_begin);
-    if (info.group == Group::kSection) {
+    // After a comma, only a line that stays in the first column starts a statement: one laid out
+    // further right would read as going on with the list when formatted again.
+    if (after_comma && info.label.Empty() && info.group != Group::kSection) {
+      const LineInfo split = info;
+      info = LineInfo{};
+      info.kind = LineKind::kContinuation;
+      info.page_break = split.page_break;
+      info.code = split.code;
+      info.comment = split.comment;
+      info.first_column = true;
+      info.ends_in_quote = split.ends_in_quote;
+    } else if (info.group == Group::kSection) {
       const std::string_view word = info.mnemonic.In(line);
       if (IsWord(word, "ideal")) {
         context.ideal = true;
@@ -381,10 +426,6 @@ bool Classify(std::string_view line, bool complete, LineContext& context, int ta
         context.ideal = false;
       }
     }
-  }
-  if (info.kind != LineKind::kContinuation && !code.empty()) {
-    context.list = info.kind == LineKind::kCode &&
-                   (info.group == Group::kDefinition || info.group == Group::kRepeat);
   }
   if (!info.label.Empty()) {
     info.name_width = AdvanceColumn(0, info.label.In(line), tab_width);
@@ -404,7 +445,6 @@ bool Classify(std::string_view line, bool complete, LineContext& context, int ta
     info.operand_column = AdvanceColumn(
         info.code_column, line.substr(code_begin, info.operands.begin - code_begin), tab_width);
     if (info.kind == LineKind::kCode) {
-      context.operand_column = info.operand_column;
       const std::size_t words_end = info.mnemonic2.Empty() ? info.mnemonic.end : info.mnemonic2.end;
       info.spaced = info.operand_column >
                     1 + AdvanceColumn(info.code_column,
@@ -424,21 +464,20 @@ bool Classify(std::string_view line, bool complete, LineContext& context, int ta
         info.code_column, line.substr(code_begin, info.comment.begin - code_begin), tab_width);
   }
   if (code_complete && !code.empty() && !info.ends_in_quote) {
-    context.continues = ContinuesWith(code.back(), info, context);
+    context.continues = ContinuesWith(code.back(), info);
   }
   return true;
 }
 
 }  // namespace
 
-Continues ContinuesWith(char last, const LineInfo& info, const LineContext& context) {
+Continues ContinuesWith(char last, const LineInfo& info) {
   if (last == '\\') {
     return Continues::kBackslash;
   }
-  const bool list = (info.kind == LineKind::kContinuation && context.list) ||
-                    (info.kind == LineKind::kCode && !info.operands.Empty() &&
-                     (info.group == Group::kDefinition || info.group == Group::kRepeat));
-  return list && last == ',' ? Continues::kComma : Continues::kNo;
+  const bool has_operands = info.kind == LineKind::kContinuation ||
+                            (info.kind == LineKind::kCode && !info.operands.Empty());
+  return has_operands && last == ',' ? Continues::kComma : Continues::kNo;
 }
 
 LineInfo ClassifyLine(std::string_view line, LineContext& context, int tab_width) {

@@ -46,8 +46,8 @@ enum class Group : unsigned char {
 enum class Continues : unsigned char {
   kNo,
   kBackslash,  // its code ends in '\': the next line goes on with it
-  kComma,      // the operands of a definition end in a comma (MASM): a next line that starts
-               // at or past the column of those operands goes on with it
+  kComma,      // its operands end in a comma (MASM): the next line goes on with it, unless it
+               // is a comment, a preprocessor line or a line that stays in the first column
 };
 
 /// The fields of a line and where they stood. Columns are display columns of the input, counted
@@ -83,11 +83,6 @@ struct LineContext {
   char comment_delimiter = 0;  // inside a MASM COMMENT block, the character that closes it
   bool ideal = false;          // in TASM's IDEAL mode
   Continues continues = Continues::kNo;  // how the line above goes on to this one
-  // The last statement that a line with code started (continuation lines go on with it): whether
-  // it defines data or a name, whose operand list MASM lets go on after a comma, and the column
-  // its operands started in.
-  bool list = false;
-  Column operand_column = 0;
 };
 
 /// What LINE (without its line end) is, and the fields of its code; updates CONTEXT for the line
@@ -95,8 +90,8 @@ struct LineContext {
 [[nodiscard]] LineInfo ClassifyLine(std::string_view line, LineContext& context, int tab_width);
 
 /// How a line of INFO's kind whose code ends with LAST (its last byte other than a blank or tab,
-/// outside a string) goes on to the next line, in CONTEXT, as the line leaves it.
-[[nodiscard]] Continues ContinuesWith(char last, const LineInfo& info, const LineContext& context);
+/// outside a string) goes on to the next line.
+[[nodiscard]] Continues ContinuesWith(char last, const LineInfo& info);
 
 /// The fields of a code line whose beginning HEAD is: the same as ClassifyLine() gives for the
 /// whole line, or false when what decides them reaches the end of HEAD. For a line too long to

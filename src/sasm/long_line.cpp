@@ -14,11 +14,17 @@ char LastOf(std::string_view text, char last) {
 void LongLine::Begin(std::string_view head, bool complete, const LineInfo& info,
                      const LineContext& context, Carry& carry, std::string& out) {
   info_ = info;
-  context_ = context;
   continues_ = context.continues;
   if (info.kind == LineKind::kBinary) {
     part_ = Part::kBinary;
     out.append(head);
+    return;
+  }
+  if (info.kind == LineKind::kVerbatim) {
+    part_ = Part::kVerbatim;
+    delimiter_ = context.comment_delimiter;
+    LineWriter writer(out, layout_);
+    text_.Write(head, writer);
     return;
   }
   for (const char c : head.substr(0, info.page_break)) {
@@ -28,11 +34,6 @@ void LongLine::Begin(std::string_view head, bool complete, const LineInfo& info,
   }
   LineWriter writer(out, layout_);
   switch (info.kind) {
-    case LineKind::kVerbatim:
-      part_ = Part::kVerbatim;
-      delimiter_ = context.comment_delimiter;
-      text_.Write(head, writer);
-      return;
     case LineKind::kBlank:
     case LineKind::kPageBreak:
       part_ = Part::kComment;
@@ -87,7 +88,7 @@ void LongLine::Feed(std::string_view piece, Carry& carry, std::string& out) {
       WriteCode(code, writer);
       if (semicolon != std::string_view::npos) {
         EndCode(false, writer);
-        continues_ = ContinuesWith(last_, info_, context_);
+        continues_ = ContinuesWith(last_, info_);
         info_.comment_column = input_column_;
         part_ = Part::kComment;
         StartComment(piece.substr(semicolon), carry, writer);
@@ -106,7 +107,7 @@ void LongLine::End(std::string_view line_end, LineContext& context, Carry& carry
   switch (part_) {
     case Part::kCode:
       EndCode(quote_.quote != 0, writer);
-      continues_ = quote_.quote != 0 ? Continues::kNo : ContinuesWith(last_, info_, context_);
+      continues_ = quote_.quote != 0 ? Continues::kNo : ContinuesWith(last_, info_);
       carry.comment_input = -1;
       break;
     case Part::kComment:

@@ -133,6 +133,26 @@ inline std::size_t SkipString(std::string_view text, std::size_t start) {
   return end == std::string_view::npos ? text.size() : end;
 }
 
+/// One past the end of the MASM text literal that opens at TEXT[START] (its '>', with nested
+/// literals and strings inside it), or the end of TEXT when it is not closed.
+inline std::size_t SkipTextLiteral(std::string_view text, std::size_t start) {
+  int depth = 0;
+  for (std::size_t i = start; i < text.size();) {
+    const char c = text[i];
+    if (IsQuote(c)) {
+      i = SkipString(text, i);
+      continue;
+    }
+    if (c == '<') {
+      ++depth;
+    } else if (c == '>' && --depth == 0) {
+      return i + 1;
+    }
+    ++i;
+  }
+  return text.size();
+}
+
 /// Where the first word of TEXT ends: at its first blank outside a string.
 inline std::size_t WordEnd(std::string_view text) {
   std::size_t end = 0;

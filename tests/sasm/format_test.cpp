@@ -6,43 +6,19 @@
 #include <string>
 #include <vector>
 
-#include "support/fuzz_check.h"
+#include "sasm/layout_cases.h"
 #include "support/support.h"
 
 namespace sasm {
 namespace {
 
-Layout Spaces() {
-  return Layout{};
-}
-
-Layout Tabs() {
-  Layout layout;
-  layout.tabs = true;
-  return layout;
-}
-
-Layout Columns(int mnemonic, int operand, int comment) {
-  Layout layout;
-  layout.mnemonic_column = mnemonic;
-  layout.operand_column = operand;
-  layout.comment_column = comment;
-  return layout;
-}
-
-Layout TabStops(int width, int mnemonic, int operand, int comment) {
-  Layout layout = Columns(mnemonic, operand, comment);
-  layout.tabs = true;
-  layout.tab_width = width;
-  return layout;
-}
-
-struct LayoutCase {
-  std::string name{};
-  std::string input{};
-  Layout layout{};
-  std::string expected{};
-};
+using layouts::Columns;
+using layouts::ExpectGuarantees;
+using layouts::ExpectLayouts;
+using layouts::LayoutCase;
+using layouts::Spaces;
+using layouts::Tabs;
+using layouts::TabStops;
 
 TEST(SasmLayout, PutsEachFieldInItsColumn) {
   const LayoutCase cases[] = {
@@ -109,36 +85,7 @@ TEST(SasmLayout, PutsEachFieldInItsColumn) {
       {"stray UTF-8 byte at column 0", " \x9e   mov edi,[ebp+8]\n", Columns(0, 0, 8),
        "\x9e mov edi, [ebp+8]\n"},
   };
-  for (const LayoutCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(FormatText(c.input, c.layout), c.expected);
-  }
-}
-
-/// The first line where A and B differ, for a short failure message.
-std::string FirstDifference(const std::string& a, const std::string& b) {
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < std::min(a.size(), b.size()) && a[i] == b[i]; ++i) {
-    if (a[i] == '\n') {
-      start = i + 1;
-    }
-  }
-  const auto line_of = [start](const std::string& text) {
-    return text.substr(start, text.find('\n', start) - start);
-  };
-  return "\"" + line_of(a) + "\" vs \"" + line_of(b) + "\"";
-}
-
-/// The guarantees that hold for every input.
-void ExpectGuarantees(const std::string& input, const Layout& layout) {
-  const std::string once = FormatText(input, layout);
-  EXPECT_EQ(support::WhitespaceChange(input, once), "") << "only blanks and tabs may change";
-  const std::string twice = FormatText(once, layout);
-  EXPECT_TRUE(twice == once) << "formatting again must change nothing: "
-                             << FirstDifference(once, twice);
-  if (!input.empty()) {
-    EXPECT_TRUE(once.back() == '\n' || once.back() == '\r') << "the last line ends with a line end";
-  }
+  ExpectLayouts(cases);
 }
 
 /// A source of ours and what the default layout makes of it.

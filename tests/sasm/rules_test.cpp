@@ -1,0 +1,256 @@
+// The layout rule by rule, each with small sources written for the case.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "sasm/format.h"
+#include "sasm/layout_cases.h"
+
+namespace sasm {
+namespace {
+
+using namespace std::string_literals;
+using layouts::Blanks;
+using layouts::Columns;
+using layouts::ExpectLayouts;
+using layouts::LayoutCase;
+using layouts::Spaces;
+using layouts::Tabs;
+using layouts::UpTo;
+
+TEST(SasmBytes, OnlyBlanksAndTabsChange) {
+  const LayoutCase cases[] = {
+      {"form feed line", "nop\n\f\nnop\n", Spaces(), "        nop\n\f\n        nop\n"},
+      {"blanks around a form feed go", " \t\f \n", Spaces(), "\f\n"},
+      {"vertical tab line", "\v\n", Spaces(), "\v\n"},
+      {"form feed before a label", "\fstart: nop\n", Spaces(), "\fstart:  nop\n"},
+      {"form feed before an instruction", "\f  mov ax,1\n", Spaces(), "\f        mov     ax, 1\n"},
+      {"a form feed starts a new block", "long_name_here equ 1\n\fx equ 2\n", Spaces(),
+       "long_name_here equ 1\n\fx       equ     2\n"},
+      {"NUL padding copied as it is", "nop\n\0\0 \0 \n"s, Spaces(), "        nop\n\0\0 \0 \n"s},
+      {"^Z padding copied as it is", "ret\n\x1a\x1a  \n", Spaces(), "        ret\n\x1a\x1a  \n"},
+      {"lone CRs end lines", "xor ax,ax\r  inc ax\r", Spaces(),
+       "        xor     ax, ax\r        inc     ax\r"},
+      {"each line keeps its own line end", "a:\rnop\r\nret\n", Spaces(),
+       "a:\r        nop\r\n        ret\n"},
+      {"a last line takes the lone CR before it", "nop\rret", Spaces(),
+       "        nop\r        ret\r"},
+      // Emptied, the blank line would make "\r\n", one line end instead of two.
+      {"a blank line after a lone CR keeps its blank", "nop\r \nret\n", Spaces(),
+       "        nop\r \n        ret\n"},
+      {"a blank line after CR LF is emptied", "nop\r\n \t\r\nret\r\n", Spaces(),
+       "        nop\r\n\r\n        ret\r\n"},
+  };
+  ExpectLayouts(cases);
+}
+
+TEST(SasmBlocks, ColumnsFollowTheLongestFieldOfTheBlock) {
+  const LayoutCase cases[] = {
+      {"names move the directive column",
+       "IDC_SIGN equ 1003\nIDC_QUIT equ 1004\nPUBLIC_KEY_SIZE equ 094h\n", Spaces(),
+       "IDC_SIGN        equ 1003\nIDC_QUIT        equ 1004\nPUBLIC_KEY_SIZE equ 094h\n"},
+      {"mnemonics move the operand column",
+       "mova m0, [r0]\nvinserti128 m4, [r1], 1\npmaddubsw m5, m6\n", Spaces(),
+       "        mova        m0, [r0]\n        vinserti128 m4, [r1], 1\n"
+       "        pmaddubsw   m5, m6\n"},
+      {"a blank line ends the block", "mova m0, [r0]\n\nvinserti128 m4, [r1], 1\n", Spaces(),
+       "        mova    m0, [r0]\n\n        vinserti128 m4, [r1], 1\n"},
+      {"a name far longer than the rest overflows alone",
+       "a equ 1\nb equ 2\nthis_name_is_much_longer equ 3\n", Spaces(),
+       "a       equ     1\nb       equ     2\nthis_name_is_much_longer equ 3\n"},
+      {"names of like length move the block together",
+       "short equ 1\nsomewhat_long_name equ 2\nanother_long_name1 equ 3\n", Spaces(),
+       "short" + Blanks(14) + "equ 1\nsomewhat_long_name equ 2\nanother_long_name1 equ 3\n"},
+      {"a mnemonic far longer than the rest overflows alone",
+       "mov ax,1\nA_VERY_LONG_MACRO_NAME ax,1\n", Spaces(),
+       "        mov     ax, 1\n        A_VERY_LONG_MACRO_NAME ax, 1\n"},
+      {"code moves the comment column", "mov eax,[ebx+ecx*4+0x123456] ; a\nnop ; b\n", Spaces(),
+       "        mov     eax, [ebx+ecx*4+0x123456] ; a\n" + UpTo("        nop", 42) + "; b\n"},
+      {"a line of code far longer keeps its comment to itself",
+       "nop ; a\nmov eax,[ebx+ecx*4+0x12345678+some_offset] ; b\n", Spaces(),
+       UpTo("        nop", 40) +
+           "; a\n        mov     eax, [ebx+ecx*4+0x12345678+some_offset] ; b\n"},
+      {"lines without a comment leave the comment column alone",
+       "mov eax,[ebx+ecx*4+0x12345678]\nnop ; c\n", Spaces(),
+       "        mov     eax, [ebx+ecx*4+0x12345678]\n" + UpTo("        nop", 40) + "; c\n"},
+      {"definitions and instructions have operand columns of their own",
+       "offsets dd 1\nbuffer textequ <x>\nmov cx,2\n", Columns(8, 10, 40),
+       "offsets dd      1\nbuffer  textequ <x>\n        mov cx, 2\n"},
+      {"a data line without a name stands under the named ones", "table_entries dw 1\ndw 2\n",
+       Spaces(), "table_entries dw 1\n              dw 2\n"},
+      {"a prefixed instruction overflows alone", "mov eax,1\nlock xadd [x],eax\n", Spaces(),
+       "        mov     eax, 1\n        lock xadd [x], eax\n"},
+      {"times has an operand column of its own", "a: db 1\nb: times 4 db 2\n", Columns(8, 10, 40),
+       "a:      db 1\nb:      times 4 db 2\n"},
+      {"a label does not move the mnemonic column", ".a_long_local_label: nop\nmov ax,1\n",
+       Spaces(), ".a_long_local_label: nop\n        mov     ax, 1\n"},
+      {"tabs reach one tab stop on every line", "IDC_SIGN equ 1\nPUBLIC_KEY_SIZE equ 2\n", Tabs(),
+       "IDC_SIGN\tequ\t1\nPUBLIC_KEY_SIZE\tequ\t2\n"},
+  };
+  ExpectLayouts(cases);
+}
+
+TEST(SasmContinuations, GoOnWithTheStatementAbove) {
+  const LayoutCase cases[] = {
+      {"after a backslash", "dd 1, 2, 3, \\\n   4, 5, 6\n", Spaces(),
+       "        dd      1, 2, 3, \\\n                4, 5, 6\n"},
+      {"a MASM parameter list after a comma", "DlgProc proc hWin:DWORD,\n        uMsg:DWORD\n",
+       Spaces(), "DlgProc proc    hWin:DWORD,\n                uMsg:DWORD\n"},
+      {"aligned with a word of the line above",
+       "cglobal   foo, 3, 4, 5, dst, src, \\\n" + Blanks(24) + "len, tmp\n", Spaces(),
+       "cglobal foo, 3, 4, 5, dst, src, \\\n" + Blanks(22) + "len, tmp\n"},
+      {"continuations keep their places among themselves",
+       "table: MAKE_TABLE \\\n      0,   1, \\\n    255, 128\n", Spaces(),
+       "table:  MAKE_TABLE \\\n" + Blanks(19) + "0,   1, \\\n" + Blanks(17) + "255, 128\n"},
+      {"a preprocessor line goes on as written", "%define SUM(a, b) \\\n    ((a) + (b))\n",
+       Spaces(), "%define SUM(a, b) \\\n    ((a) + (b))\n"},
+      {"a label in the first column after a comma starts a statement", "x: db 7, 7,\ny: db 19\n",
+       Spaces(), "x:      db      7, 7,\ny:      db      19\n"},
+      {"an instruction after a comma goes on with the list", "db 1,\nmov ax,1\n", Spaces(),
+       "        db      1,\n                mov ax,1\n"},
+      {"a comment line ends the list", "db 1,\n; note\nmov ax,1\n", Spaces(),
+       "        db      1,\n; note\n        mov     ax, 1\n"},
+      {"comments of continuations share the block's column", "dd 1, \\ ; one\n   2 ; two\n",
+       Spaces(),
+       UpTo("        dd      1, \\", 40) + "; one\n" + UpTo("                2", 40) + "; two\n"},
+      {"with tabs", "dd 1, \\\n   2\n", Tabs(), "\tdd\t1, \\\n\t\t2\n"},
+  };
+  ExpectLayouts(cases);
+}
+
+TEST(SasmComments, ACommentLineUnderACommentStaysUnderIt) {
+  const LayoutCase cases[] = {
+      {"under the comment above", "mov ax,1 ; set\n         ; and keep\n", Spaces(),
+       UpTo("        mov     ax, 1", 40) + "; set\n" + Blanks(40) + "; and keep\n"},
+      {"a chain of them", "nop ; a\n    ; b\n    ; c\n", Spaces(),
+       UpTo("        nop", 40) + "; a\n" + Blanks(40) + "; b\n" + Blanks(40) + "; c\n"},
+      {"elsewhere, at the mnemonic column", "nop ; a\n  ; b\n", Spaces(),
+       UpTo("        nop", 40) + "; a\n        ; b\n"},
+      {"in the first column, there", "nop ; a\n; b\n", Spaces(),
+       UpTo("        nop", 40) + "; a\n; b\n"},
+      {"under a comment that code moved right",
+       "mov eax,[ebx+ecx*4+0x123456] ; a\n" + Blanks(29) + "; b\n", Spaces(),
+       "        mov     eax, [ebx+ecx*4+0x123456] ; a\n" + Blanks(42) + "; b\n"},
+      {"not across a blank line", "nop ; a\n\n    ; b\n", Spaces(),
+       UpTo("        nop", 40) + "; a\n\n        ; b\n"},
+      {"with tabs", "nop ; a\n    ; b\n", Tabs(), "\tnop\t\t\t\t; a\n\t\t\t\t\t; b\n"},
+  };
+  ExpectLayouts(cases);
+}
+
+TEST(SasmPreprocessor, LinesStayWhereTheyWereWritten) {
+  const LayoutCase cases[] = {
+      {"indented", "  %if B\n    %define C 1\n  %endif\n", Spaces(),
+       "  %if B\n    %define C 1\n  %endif\n"},
+      {"in the first column", "%if B\nnop\n%endif\n", Spaces(), "%if B\n        nop\n%endif\n"},
+      {"after a tab", "\t%ifdef X\n", Spaces(), "\t%ifdef X\n"},
+      {"MASM conditional assembly", "IF DEBUG\n\tcall trace\n\tENDIF\n", Spaces(),
+       "IF DEBUG\n        call    trace\n\tENDIF\n"},
+      {"FASM's nested if", "if A\n if B\n  nop\n end if\nend if\n", Spaces(),
+       "if A\n if B\n        nop\n end if\nend if\n"},
+      {"MASM include", "INCLUDE   DOSSYM.ASM\n", Spaces(), "INCLUDE   DOSSYM.ASM\n"},
+      {"FASM macro braces", "macro twice x\n{\n  dw x, x\n}\n", Spaces(),
+       "macro twice x\n{\n        dw      x, x\n}\n"},
+  };
+  ExpectLayouts(cases);
+}
+
+TEST(SasmCommentBlocks, AreCopiedAsTheyStand) {
+  const LayoutCase cases[] = {
+      {"over lines", "COMMENT ~\nThis is prose; not code.\n   Indented   text   \n~\nmov ax,1\n",
+       Spaces(),
+       "COMMENT ~\nThis is prose; not code.\n   Indented   text\n~\n        mov     ax, 1\n"},
+      {"on one line", "comment # all here # \nnop\n", Spaces(),
+       "comment # all here #\n        nop\n"},
+      {"closed anywhere on a line", "Comment *\n  a:b c\n  end *   trailing\nnop\n", Spaces(),
+       "Comment *\n  a:b c\n  end *   trailing\n        nop\n"},
+      {"with a blank line inside", "COMMENT |\n  \n  x\n|\n", Spaces(), "COMMENT |\n\n  x\n|\n"},
+      {"a label named comment is code", "comment: nop\n", Spaces(), "comment: nop\n"},
+  };
+  ExpectLayouts(cases);
+}
+
+TEST(SasmDialects, KnowTheirWords) {
+  const LayoutCase cases[] = {
+      {"MASM data of the program's own types",
+       "hInstance HINSTANCE ?\nwc WNDCLASSEX <>\npt POINT {1,2}\n", Spaces(),
+       "hInstance HINSTANCE  ?\nwc        WNDCLASSEX <>\npt        POINT      {1, 2}\n"},
+      {"MASM PROTO", "WndProc PROTO :DWORD,:DWORD\n", Spaces(), "WndProc PROTO   :DWORD, :DWORD\n"},
+      {"MASM name=value", "count=5\nmax= 10\nmin =0\n", Spaces(),
+       "count   =       5\nmax     =       10\nmin     =       0\n"},
+      {"a variable named like a listing word", "page db 0\n", Spaces(), "page    db      0\n"},
+      {"MASM listing lines", "  TITLE   Disk  checker\n  PAGE 60,132\n", Spaces(),
+       "TITLE Disk checker\nPAGE 60, 132\n"},
+      {"FASM reservations", "buffer rb 100\ncount rd 1\n rq 2\n", Spaces(),
+       "buffer  rb      100\ncount   rd      1\n        rq      2\n"},
+      {"FASM du and file", "msg du 'hi'\nlogo file 'logo.bin'\n", Spaces(),
+       "msg     du      'hi'\nlogo    file    'logo.bin'\n"},
+      {"a variable named rd in an instruction", "  push rd\n", Spaces(), "        push    rd\n"},
+      {"FASM's two-word end", "  end   macro\n", Spaces(), "        end macro\n"},
+      {"TASM IDEAL mode",
+       "  IDEAL\n  MODEL   MEDIUM,C\n  CODESEG\nPROC   VL_Wait  num:WORD\n  ret\n  ENDP\n",
+       Spaces(), "IDEAL\nMODEL MEDIUM, C\nCODESEG\nPROC VL_Wait num:WORD\n        ret\nENDP\n"},
+      {"TASM IDEAL structures and segments",
+       "IDEAL\nSTRUC Point\nx dw ?\ny dw ?\n ENDS\n  DATASEG\n  UDATASEG\n", Spaces(),
+       "IDEAL\nSTRUC Point\nx       dw      ?\ny       dw      ?\nENDS\nDATASEG\nUDATASEG\n"},
+      {"ENDS outside IDEAL mode is a directive", "_TEXT SEGMENT BYTE PUBLIC 'CODE'\n ENDS\n",
+       Spaces(), "_TEXT   SEGMENT BYTE PUBLIC 'CODE'\n        ENDS\n"},
+      {"x86inc's macros in the first column",
+       "  INIT_XMM ssse3\n  cglobal foo, 2, 3, 4, dst, src\n  SECTION_RODATA 64\n  cextern pw_1\n",
+       Spaces(),
+       "INIT_XMM ssse3\ncglobal foo, 2, 3, 4, dst, src\nSECTION_RODATA 64\ncextern pw_1\n"},
+      {"x86inc's const names its data", "const pb_1, times 16 db 1\nconst pw_2,  dw 2\n", Spaces(),
+       "const pb_1, times 16 db 1\nconst pw_2, dw  2\n"},
+  };
+  ExpectLayouts(cases);
+}
+
+TEST(SasmTables, AlignedOperandsMoveAsAWhole) {
+  const LayoutCase cases[] = {
+      {"numbers aligned on their right", "shufb: db  0,  8,  1,  9\n       db 10,  2, 11,  3\n",
+       Spaces(), "shufb:  db       0,  8,  1,  9\n        db      10,  2, 11,  3\n"},
+      {"first operands aligned on their right",
+       "    add     srcq, 16\n    mova      m0, [srcq]\n    movq  [dstq], m0\n", Spaces(),
+       "        add       srcq, 16\n        mova        m0, [srcq]\n        movq    [dstq], m0\n"},
+      {"padding inside the first field", "times 4 db  0, 16\ntimes 4 db 32, 16\n", Spaces(),
+       "        times   4 db  0, 16\n        times   4 db 32, 16\n"},
+      {"a tab after the first comma becomes its blanks", "db  1,\t2\ndb 10,\t20\n", Spaces(),
+       "        db       1,  2\n        db      10,  20\n"},
+      {"commas in one column by chance make no table", "mov ax,  bx\nmov cx, dx\n", Spaces(),
+       "        mov     ax, bx\n        mov     cx, dx\n"},
+      {"operands after a tab make no table", "MOV\tAX,BX\nMOV\tCX,[SI]\n", Spaces(),
+       "        MOV     AX, BX\n        MOV     CX, [SI]\n"},
+  };
+  ExpectLayouts(cases);
+}
+
+TEST(SasmLiterals, SemicolonsInsideAngleBracketsStartComments) {
+  const LayoutCase cases[] = {
+      {"a semicolon inside <...>", "db <a;b>\n", Spaces(),
+       UpTo("        db      <a", 40) + ";b>\n"},
+      {"blanks inside <...> are kept", "x CATSTR <a <b,  c>>, <d>\n", Spaces(),
+       "x       CATSTR  <a <b,  c>>, <d>\n"},
+      {"a quoted semicolon", "db '<;>'\n", Spaces(), "        db      '<;>'\n"},
+      {"< as an operator", "mov eax, 1<<2 ; shift\n", Spaces(),
+       UpTo("        mov     eax, 1<<2", 40) + "; shift\n"},
+  };
+  ExpectLayouts(cases);
+}
+
+TEST(SasmLimits, CutBlocksAndLetLongLinesStandAlone) {
+  const std::string equates = "a equ 1\nb equ 2\nlong_name equ 3\n";
+  const LayoutCase cases[] = {
+      {"one block within the limits", equates, Spaces(),
+       "a         equ   1\nb         equ   2\nlong_name equ   3\n"},
+      {"cut after so many lines", equates, Spaces(),
+       "a       equ     1\nb       equ     2\nlong_name equ   3\n", Limits{.block_lines = 2}},
+      {"cut after so many bytes, blanks aside", equates, Spaces(),
+       "a       equ     1\nb       equ     2\nlong_name equ   3\n", Limits{.block_bytes = 10}},
+      {"a long line stands alone", equates, Spaces(),
+       "a       equ     1\nb       equ     2\nlong_name equ   3\n", Limits{.long_line = 8}},
+  };
+  ExpectLayouts(cases);
+}
+
+}  // namespace
+}  // namespace sasm
