@@ -99,10 +99,15 @@ TailStart WriteCodeHead(std::string_view line, const LineInfo& info, const Colum
   carry.as_written = false;
   carry.operand_input = info.operand_column;
   carry.reference = -1;
-  writer.Append(info.label.In(line));
   if (!info.label2.Empty()) {
+    writer.Append(info.label.In(line));
     writer.Append(' ');
     writer.Append(info.label2.In(line));
+    writer.Append(',');
+  } else if (info.plain) {
+    writer.Append(info.label.In(line), info.name_width);
+  } else {
+    writer.Append(info.label.In(line));
   }
   if (info.mnemonic.Empty()) {
     carry.operand_output = Reach(writer.Now(), columns.instruction_operands, layout);
@@ -117,10 +122,14 @@ TailStart WriteCodeHead(std::string_view line, const LineInfo& info, const Colum
     writer.Append(info.prefix.In(line));
     writer.Append(' ');
   }
-  writer.Append(info.mnemonic.In(line));
   if (!info.mnemonic2.Empty()) {
+    writer.Append(info.mnemonic.In(line));
     writer.Append(' ');
     writer.Append(info.mnemonic2.In(line));
+  } else if (info.plain && info.prefix.Empty()) {
+    writer.Append(info.mnemonic.In(line), info.word_width);
+  } else {
+    writer.Append(info.mnemonic.In(line));
   }
   if (info.operands.Empty()) {
     carry.operand_output = section ? writer.Now() + 1 : Reach(writer.Now(), operand_column, layout);
@@ -138,19 +147,19 @@ TailStart WriteCodeHead(std::string_view line, const LineInfo& info, const Colum
   return {pad >= 0 ? Tail::kAligned : Tail::kOperands, info.operands.begin};
 }
 
-void MoveToComment(const LineInfo& info, const Columns& columns, const Layout& layout, Carry& carry,
-                   LineWriter& writer) {
+void MoveToComment(const LineInfo& info, Column input, const Columns& columns, const Layout& layout,
+                   Carry& carry, LineWriter& writer) {
   if (!info.code.Empty()) {
     writer.MoveTo(columns.comment);
   } else if (info.kind == LineKind::kComment) {
     // A comment that stood under the comment of the line above stays under it.
-    if (carry.comment_input >= 0 && carry.comment_input == info.comment_column) {
+    if (carry.comment_input >= 0 && carry.comment_input == input) {
       writer.MoveExactlyTo(carry.comment_output);
-    } else if (info.comment_column > 0) {
+    } else if (input > 0) {
       writer.MoveTo(layout.mnemonic_column);
     }
   }
-  carry.comment_input = info.comment_column;
+  carry.comment_input = input;
   carry.comment_output = writer.Now();
 }
 
@@ -162,13 +171,13 @@ bool BlockLayout::AtColumn(const LineInfo& info, Column column) {
   return info.label.Empty() || info.name_width < column;
 }
 
-Column BlockLayout::Widen(Column base) {
-  std::erase_if(needs_, [base](Column need) { return need <= base; });
-  std::sort(needs_.begin(), needs_.end(), std::greater<>());
-  for (std::size_t i = 0; i < needs_.size(); ++i) {
-    const Column next = i + 1 < needs_.size() ? needs_[i + 1] : base;
-    if (needs_[i] - next <= kOutlierGap) {
-      return needs_[i];
+Column BlockLayout::Widen(std::vector<Column>& needs, Column base) {
+  std::erase_if(needs, [base](Column need) { return need <= base; });
+  std::sort(needs.begin(), needs.end(), std::greater<>());
+  for (std::size_t i = 0; i < needs.size(); ++i) {
+    const Column next = i + 1 < needs.size() ? needs[i + 1] : base;
+    if (needs[i] - next <= kOutlierGap) {
+      return needs[i];
     }
   }
   return base;
@@ -176,68 +185,82 @@ Column BlockLayout::Widen(Column base) {
 
 Columns BlockLayout::Measure(std::span<const HeldLine> lines) {
   Columns columns = Columns::Of(layout_);
-  needs_.clear();
-  for (const HeldLine& line : lines) {
-    const LineInfo& info = line.info;
-    if (info.kind == LineKind::kCode && !info.label.Empty() &&
-        (info.group == Group::kDefinition || info.group == Group::kRepeat)) {
-      needs_.push_back(info.name_width + 1);
+  needs_[0].clear();
+  members_.clear();
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const LineInfo& info = lines[i].info;
+    if (info.kind != LineKind::kCode || info.mnemonic.Empty() || info.group == Group::kSection) {
+      continue;
+    }
+    members_.push_back(i);
+    if (info.group != Group::kInstruction && !info.label.Empty()) {
+      needs_[0].push_back(info.name_width + 1);
     }
   }
-  columns.definition = Widen(layout_.mnemonic_column);
-  // The operands one blank past the longest directive or mnemonic of lines that reach their
+  if (members_.empty()) {
+    return columns;
+  }
+  columns.definition = Widen(needs_[0], layout_.mnemonic_column);
+  // The operands one blank past the longest directive or mnemonic of the lines that reach their
   // column, each group apart. A prefixed instruction ("lock xadd") does not move them: it
   // overflows on its own line.
-  for (const Group group : kGroups) {
-    const Column reached = Start(columns.MnemonicOf(group));
-    needs_.clear();
-    for (const HeldLine& line : lines) {
-      const LineInfo& info = line.info;
-      if (info.kind == LineKind::kCode && info.group == group && !info.operands.Empty() &&
-          info.prefix.Empty() && AtColumn(info, columns.MnemonicOf(group))) {
-        needs_.push_back(reached + info.word_width + 1);
-      }
-    }
-    columns.OperandsOf(group) = Widen(layout_.operand_column);
+  Column reached[kGroupCount];
+  for (std::size_t g = 0; g < kGroupCount; ++g) {
+    reached[g] = Start(columns.MnemonicOf(kGroups[g]));
+    needs_[g].clear();
   }
-  pads_.assign(lines.size(), -1);
-  for (const Group group : kGroups) {
-    FindTables(lines, group, columns);
+  commas_.clear();
+  for (const std::size_t i : members_) {
+    const LineInfo& info = lines[i].info;
+    const std::size_t g = GroupIndex(info.group);
+    if (info.operands.Empty() || !AtColumn(info, columns.MnemonicOf(info.group))) {
+      continue;
+    }
+    if (info.prefix.Empty()) {
+      needs_[g].push_back(reached[g] + info.word_width + 1);
+    }
+    if (info.comma_column >= 0) {
+      commas_.push_back({g, info.comma_column, i});
+    }
+  }
+  for (std::size_t g = 0; g < kGroupCount; ++g) {
+    columns.OperandsOf(kGroups[g]) = Widen(needs_[g], layout_.operand_column);
+  }
+  if (commas_.size() > 1) {
+    FindTables(lines, columns, reached);
   }
   return columns;
 }
 
-void BlockLayout::FindTables(std::span<const HeldLine> lines, Group group, const Columns& columns) {
-  const Column column = columns.MnemonicOf(group);
-  const Column operands = columns.OperandsOf(group);
-  const Column reached = Start(column);
-  commas_.clear();
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const LineInfo& info = lines[i].info;
-    if (info.kind == LineKind::kCode && info.group == group && info.comma_column >= 0 &&
-        AtColumn(info, column) && reached + info.word_width < operands) {
-      commas_.emplace_back(info.comma_column, i);
-    }
-  }
-  std::sort(commas_.begin(), commas_.end());
-  // Lines whose first commas stood in one column make a table when they were padded to line up:
-  // the operands of one of them started further right than another's, after more than a blank,
-  // or blanks stood together before the comma of one of them.
+void BlockLayout::FindTables(std::span<const HeldLine> lines, const Columns& columns,
+                             const Column (&reached)[kGroupCount]) {
+  // A line whose mnemonic reaches its operand column cannot keep its operands' places.
+  std::erase_if(commas_, [&](const Comma& comma) {
+    return reached[comma.group] + lines[comma.line].info.word_width >=
+           columns.OperandsOf(kGroups[comma.group]);
+  });
+  std::sort(commas_.begin(), commas_.end(), [](const Comma& a, const Comma& b) {
+    return a.group != b.group ? a.group < b.group : a.column < b.column;
+  });
+  // Lines of a group whose first commas stood in one column make a table when they were padded
+  // to line up: the operands of one of them started further right than another's, after more
+  // than a blank, or blanks stood together before the comma of one of them.
   for (std::size_t first = 0; first < commas_.size();) {
     std::size_t last = first;
-    Column left = lines[commas_[first].second].info.operand_column;
-    while (last < commas_.size() && commas_[last].first == commas_[first].first) {
-      left = std::min(left, lines[commas_[last].second].info.operand_column);
+    Column left = lines[commas_[first].line].info.operand_column;
+    while (last < commas_.size() && commas_[last].group == commas_[first].group &&
+           commas_[last].column == commas_[first].column) {
+      left = std::min(left, lines[commas_[last].line].info.operand_column);
       ++last;
     }
     bool padded = false;
     for (std::size_t k = first; k < last; ++k) {
-      const LineInfo& info = lines[commas_[k].second].info;
+      const LineInfo& info = lines[commas_[k].line].info;
       padded = padded || info.padded || (info.spaced && info.operand_column > left);
     }
-    if (padded) {
+    if (padded && last - first > 1) {
       for (std::size_t k = first; k < last; ++k) {
-        pads_[commas_[k].second] = lines[commas_[k].second].info.operand_column - left;
+        pads_[commas_[k].line] = lines[commas_[k].line].info.operand_column - left;
       }
     }
     first = last;
@@ -246,44 +269,61 @@ void BlockLayout::FindTables(std::span<const HeldLine> lines, Group group, const
 
 void BlockLayout::LayOut(std::string_view text, std::span<const HeldLine> lines, Carry& carry,
                          std::string& out) {
+  pads_.assign(lines.size(), -1);
   Columns columns = Measure(lines);
+  // The code of the lines goes to scratch_ first, and with it the line ends of the lines without
+  // a comment, which are then done; the others wait for the column of their comments.
   scratch_.clear();
   rendered_.clear();
   OperandWriter operands;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::string_view line = text.substr(lines[i].start, lines[i].size);
-    const LineInfo& info = lines[i].info;
-    const std::size_t begin = scratch_.size();
-    LineWriter writer(scratch_, layout_);
-    const TailStart start = WriteCodeHead(line, info, columns, pads_[i], layout_, carry, writer);
-    WriteTail(line, info, start, layout_.tab_width, operands, writer);
-    rendered_.push_back({begin, scratch_.size(), writer.Now(), writer.Empty()});
-  }
-  needs_.clear();
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (!lines[i].info.comment.Empty() && !lines[i].info.code.Empty()) {
-      needs_.push_back(rendered_[i].column + 1);
-    }
-  }
-  columns.comment = Widen(layout_.comment_column);
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::string_view line = text.substr(lines[i].start, lines[i].size);
-    const LineInfo& info = lines[i].info;
-    for (const char c : line.substr(0, info.page_break)) {
+  needs_[0].clear();
+  for (const HeldLine& held : lines) {
+    const std::string_view line = Slice(text, held.start, held.start + held.size);
+    const LineInfo& info = held.info;
+    for (const char c : Slice(line, 0, info.page_break)) {
       if (!IsBlank(c)) {
-        out.push_back(c);
+        scratch_.push_back(c);  // a page break takes no column
       }
     }
-    const Rendered& code = rendered_[i];
-    out.append(std::string_view(scratch_).substr(code.begin, code.end - code.begin));
+    LineWriter writer(scratch_, layout_);
+    const TailStart start =
+        WriteCodeHead(line, info, columns, pads_[rendered_.size()], layout_, carry, writer);
+    WriteTail(line, info, start, layout_.tab_width, operands, writer);
     if (info.comment.Empty()) {
-      carry.comment_input = -1;
-    } else {
-      LineWriter writer(out, layout_, code.column, code.empty);
-      MoveToComment(info, columns, layout_, carry, writer);
-      writer.Append(info.comment.In(line));
+      scratch_.append(held.line_end);
+      rendered_.push_back({scratch_.size(), 0, true});
+      continue;
     }
+    rendered_.push_back({scratch_.size(), writer.Now(), writer.Empty()});
+    if (!info.code.Empty()) {
+      needs_[0].push_back(rendered_.back().column + 1);
+    }
+  }
+  columns.comment = Widen(needs_[0], layout_.comment_column);
+  std::size_t copied = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const LineInfo& info = lines[i].info;
+    if (info.comment.Empty()) {
+      continue;
+    }
+    if (i > 0 && lines[i - 1].info.comment.Empty()) {
+      carry.comment_input = -1;
+    }
+    const Rendered& code = rendered_[i];
+    out.append(Slice(scratch_, copied, code.end));
+    copied = code.end;
+    const std::string_view line = Slice(text, lines[i].start, lines[i].start + lines[i].size);
+    // Where the comment stood matters only to a comment line under it.
+    const bool below = i + 1 == lines.size() || lines[i + 1].info.kind == LineKind::kComment;
+    const Column input = below ? CommentColumn(line, info, layout_.tab_width) : -1;
+    LineWriter writer(out, layout_, code.column, code.empty);
+    MoveToComment(info, input, columns, layout_, carry, writer);
+    writer.Append(info.comment.In(line));
     out.append(lines[i].line_end);
+  }
+  out.append(Slice(scratch_, copied, scratch_.size()));
+  if (!lines.empty() && lines.back().info.comment.Empty()) {
+    carry.comment_input = -1;
   }
 }
 

@@ -3,6 +3,7 @@
 // long to hold, which stands alone.
 #pragma once
 
+#include <iterator>
 #include <span>
 #include <string>
 #include <string_view>
@@ -86,10 +87,10 @@ struct TailStart {
 TailStart WriteCodeHead(std::string_view line, const LineInfo& info, const Columns& columns,
                         Column pad, const Layout& layout, Carry& carry, LineWriter& writer);
 
-/// Moves to where the comment of LINE goes, given that its code (if any) is written, and notes the
-/// comment in CARRY.
-void MoveToComment(const LineInfo& info, const Columns& columns, const Layout& layout, Carry& carry,
-                   LineWriter& writer);
+/// Moves to where the comment of a line goes, given that its code (if any) is written, and notes
+/// in CARRY the comment, which started at input column INPUT.
+void MoveToComment(const LineInfo& info, Column input, const Columns& columns, const Layout& layout,
+                   Carry& carry, LineWriter& writer);
 
 /// Lays out blocks of held lines.
 class BlockLayout {
@@ -102,22 +103,36 @@ class BlockLayout {
               std::string& out);
 
  private:
-  /// Where the code of a line was written into scratch_.
+  /// Where the code of a line ends in scratch_.
   struct Rendered {
-    std::size_t begin = 0;
     std::size_t end = 0;
     Column column = 0;  // reached at its end
-    bool empty = true;
+    bool empty = true;  // nothing of the line is written
+  };
+
+  /// The groups whose lines share columns of operands.
+  static constexpr Group kGroups[] = {Group::kDefinition, Group::kRepeat, Group::kInstruction};
+  static constexpr std::size_t kGroupCount = std::size(kGroups);
+
+  /// The index of GROUP in kGroups.
+  static constexpr std::size_t GroupIndex(Group group) {
+    return group == Group::kDefinition ? 0 : group == Group::kRepeat ? 1 : 2;
+  }
+
+  /// A line whose operands may stand in an aligned table, by the column of its first comma.
+  struct Comma {
+    std::size_t group = 0;  // index in kGroups
+    Column column = 0;
+    std::size_t line = 0;
   };
 
   /// The columns of the block, but for the comments; marks aligned tables in pads_.
   Columns Measure(std::span<const HeldLine> lines);
 
-  /// Marks in pads_ the lines of GROUP whose operands stand in aligned tables.
-  void FindTables(std::span<const HeldLine> lines, Group group, const Columns& columns);
-
-  /// The groups whose lines share columns of operands.
-  static constexpr Group kGroups[] = {Group::kDefinition, Group::kRepeat, Group::kInstruction};
+  /// Marks in pads_ the lines of commas_ whose operands stand in aligned tables, given the
+  /// columns their mnemonics REACHED, group by group.
+  void FindTables(std::span<const HeldLine> lines, const Columns& columns,
+                  const Column (&reached)[kGroupCount]);
 
   /// Where a field written at COLUMN starts on a line that holds nothing before it.
   [[nodiscard]] Column Start(Column column) const;
@@ -125,16 +140,17 @@ class BlockLayout {
   /// True if the mnemonic of INFO goes to COLUMN: no name or label reaches it.
   [[nodiscard]] static bool AtColumn(const LineInfo& info, Column column);
 
-  /// The column that fits needs_ (each one past the end of a field), at least BASE; a need that
+  /// The column that fits NEEDS (each one past the end of a field), at least BASE; a need that
   /// stands far beyond the rest is left out.
-  [[nodiscard]] Column Widen(Column base);
+  [[nodiscard]] static Column Widen(std::vector<Column>& needs, Column base);
 
   const Layout& layout_;
   std::string scratch_;             // the code of the lines, written out
   std::vector<Rendered> rendered_;  // each line's part of scratch_
   std::vector<Column> pads_;        // each line's pad in an aligned table, -1 outside one
-  std::vector<Column> needs_;
-  std::vector<std::pair<Column, std::size_t>> commas_;
+  std::vector<Column> needs_[kGroupCount];
+  std::vector<std::size_t> members_;  // the lines with mnemonics that take a column
+  std::vector<Comma> commas_;
 };
 
 }  // namespace sasm

@@ -18,8 +18,9 @@ std::size_t FindLineEnd(std::string_view text) {
   std::size_t i = 0;
   for (; i + 8 <= text.size(); i += 8) {
     const std::uint64_t word = LoadWord(text.data() + i);
-    if ((HasByte(word, '\n') | HasByte(word, '\r')) != 0) {
-      break;
+    const std::uint64_t match = HasByte(word, '\n') | HasByte(word, '\r');
+    if (match != 0) {
+      return i + FirstMarked(match);
     }
   }
   for (; i < text.size(); ++i) {
@@ -45,18 +46,26 @@ struct Formatter::State {
   State(const Layout& layout_in, const Limits& limits_in)
       : layout(layout_in), limits(limits_in), block(layout), long_line(layout) {}
 
-  /// Adds PIECE to the line that is not finished yet.
-  void Take(std::string_view piece, std::string& out);
+  /// Takes INPUT in: its lines are held, laid out or written as they end.
+  void Take(std::string_view input, std::string& out);
 
-  /// Ends the unfinished line with LINE_END.
-  void EndLine(std::string_view line_end, std::string& out);
+  /// Ends the line from line_start to END of text with LINE_END.
+  void EndLine(std::size_t end, std::string_view line_end, std::string& out);
 
-  /// Starts writing the unfinished line as it arrives, when its beginning tells enough of it;
-  /// COMPLETE when it has ended. True if it started.
-  bool StartLongLine(bool complete, std::string& out);
+  /// Holds the line from line_start to END of text, of which HELD tells, or writes it when it
+  /// ends a block.
+  void HoldLine(std::size_t end, std::string_view line_end, std::string_view end_before,
+                std::string& out);
 
-  /// Lays out the held lines and lets them go; the unfinished line stays.
+  /// Starts writing the line from line_start to END of text as it arrives, when its beginning
+  /// tells enough of it; COMPLETE when the line has ended there. True if it started.
+  bool StartLongLine(std::size_t end, bool complete, std::string& out);
+
+  /// Lays out the held lines and lets them go.
   void Flush(std::string& out);
+
+  /// Drops from text what is laid out or written.
+  void Compact();
 
   /// Writes LINE, which ends a block, with LINE_END; the line above ended with END_BEFORE.
   void WriteAlone(std::string_view line, const LineInfo& info, std::string_view line_end,
@@ -71,80 +80,111 @@ struct Formatter::State {
   Carry carry;
   BlockLayout block;
   LongLine long_line;
-  std::string text;             // the held lines, then the start of the unfinished line
-  std::vector<HeldLine> lines;  // the held lines
-  std::size_t line_start = 0;   // where the unfinished line starts in text
-  std::size_t counted = 0;      // of the unfinished line, how much line_content counts
-  std::size_t line_content = 0;
+  std::string text;               // what is not written yet: held lines, then the unfinished one
+  std::vector<HeldLine> lines;    // the held lines
+  std::size_t held_start = 0;     // where the held lines start in text
+  std::size_t line_start = 0;     // where the unfinished line starts in text
+  std::size_t counted = 0;        // of the unfinished line, how much line_content counts
+  std::size_t line_content = 0;   // bytes other than blanks and tabs in it
   std::size_t counted_lines = 0;  // of the held lines, how many held_content counts
   std::size_t held_content = 0;
   std::size_t next_try = 0;  // the unfinished line's size at which StartLongLine() tries again
-  bool cr_pending = false;   // the last piece ended in a CR, which may start a CR LF
+  bool cr_pending = false;   // text ends in a CR, which may start a CR LF
   std::string_view last_end = kLf;
 };
 
-void Formatter::State::Take(std::string_view piece, std::string& out) {
-  if (long_line.Active()) {
-    long_line.Feed(piece, carry, out);
-    return;
+void Formatter::State::Take(std::string_view input, std::string& out) {
+  std::size_t scan = text.size();
+  text.append(input);
+  for (std::size_t end;
+       (end = FindLineEnd(std::string_view(text).substr(scan))) != std::string_view::npos;) {
+    end += scan;
+    if (text[end] == '\n') {
+      EndLine(end, kLf, out);
+      scan = line_start;
+    } else if (end + 1 == text.size()) {
+      cr_pending = true;  // the next piece tells whether an LF follows
+      return;
+    } else {
+      EndLine(end, text[end + 1] == '\n' ? kCrLf : kCr, out);
+      scan = line_start;
+    }
   }
-  text.append(piece);
   const std::size_t size = text.size() - line_start;
-  if (size <= limits.long_line) {
-    return;
-  }
-  line_content += ContentOf(std::string_view(text).substr(line_start + counted));
-  counted = size;
-  if (line_content > limits.long_line && size >= next_try) {
-    (void)StartLongLine(false, out);
+  if (size > limits.long_line) {
+    line_content += ContentOf(std::string_view(text).substr(line_start + counted));
+    counted = size;
+    if (line_content > limits.long_line && size >= next_try) {
+      (void)StartLongLine(text.size(), false, out);
+    }
   }
 }
 
-bool Formatter::State::StartLongLine(bool complete, std::string& out) {
-  const std::string_view head = std::string_view(text).substr(line_start);
+bool Formatter::State::StartLongLine(std::size_t end, bool complete, std::string& out) {
+  const std::string_view head = std::string_view(text).substr(line_start, end - line_start);
   LineInfo info;
   if (!ClassifyHead(head, complete, context, layout.tab_width, info)) {
     next_try = head.size() * 2;  // a word of this size at the start: wait for much more of it
     return false;
   }
   Flush(out);
-  long_line.Begin(text, complete, info, context, carry, out);
-  text.clear();
-  line_start = counted = line_content = next_try = 0;
+  long_line.Begin(head, complete, info, context, carry, out);
+  held_start = line_start = end;
+  counted = line_content = next_try = 0;
   return true;
 }
 
-void Formatter::State::EndLine(std::string_view line_end, std::string& out) {
+void Formatter::State::EndLine(std::size_t end, std::string_view line_end, std::string& out) {
   const std::string_view end_before = last_end;
   last_end = line_end;
-  if (!long_line.Active() && line_content > limits.long_line) {
-    (void)StartLongLine(true, out);
-  }
-  if (long_line.Active()) {
+  const std::size_t next = end + line_end.size();
+  if (end - line_start > limits.long_line &&
+      line_content + ContentOf(std::string_view(text).substr(line_start + counted,
+                                                             end - line_start - counted)) >
+          limits.long_line) {
+    (void)StartLongLine(end, true, out);
     long_line.End(line_end, context, carry, out);
+    held_start = line_start = next;
     return;
   }
-  const std::string_view line = std::string_view(text).substr(line_start);
-  const LineInfo info = ClassifyLine(line, context, layout.tab_width);
-  switch (info.kind) {
+  HoldLine(end, line_end, end_before, out);
+  line_start = next;
+  counted = line_content = 0;
+  if (lines.empty()) {
+    held_start = line_start;
+  }
+}
+
+void Formatter::State::HoldLine(std::size_t end, std::string_view line_end,
+                                std::string_view end_before, std::string& out) {
+  const std::string_view line = std::string_view(text).substr(line_start, end - line_start);
+  HeldLine& held = lines.emplace_back();
+  held.start = line_start;
+  held.size = line.size();
+  held.line_end = line_end;
+  ClassifyLine(line, context, layout.tab_width, held.info);
+  switch (held.info.kind) {
     case LineKind::kBlank:
     case LineKind::kPageBreak:
     case LineKind::kBinary:
-    case LineKind::kVerbatim:
+    case LineKind::kVerbatim: {
+      const LineInfo info = held.info;
+      lines.pop_back();
       Flush(out);
-      WriteAlone(std::string_view(text), info, line_end, end_before, out);
-      text.clear();
-      counted = line_content = 0;
+      WriteAlone(line, info, line_end, end_before, out);
       return;
+    }
     default:
       break;
   }
-  if (info.page_break > 0) {
-    Flush(out);  // a new page starts a new block
+  if (held.info.page_break > 0 && lines.size() > 1) {
+    // A new page starts a new block.
+    const HeldLine page = held;
+    lines.pop_back();
+    Flush(out);
+    lines.push_back(page);
+    held_start = page.start;
   }
-  lines.push_back({line_start, text.size() - line_start, line_end, info});
-  line_start = text.size();
-  counted = line_content = 0;
   if (BlockFull()) {
     Flush(out);
   }
@@ -154,7 +194,8 @@ bool Formatter::State::BlockFull() {
   if (lines.size() >= limits.block_lines) {
     return true;
   }
-  if (line_start < limits.block_bytes) {
+  const HeldLine& last = lines.back();
+  if (last.start + last.size - held_start < limits.block_bytes) {
     return false;  // the content cannot reach the limit yet
   }
   for (; counted_lines < lines.size(); ++counted_lines) {
@@ -169,8 +210,20 @@ void Formatter::State::Flush(std::string& out) {
     block.LayOut(text, lines, carry, out);
     lines.clear();
   }
-  text.erase(0, line_start);
-  line_start = counted_lines = held_content = 0;
+  held_start = line_start;
+  counted_lines = held_content = 0;
+}
+
+void Formatter::State::Compact() {
+  if (held_start == 0) {
+    return;
+  }
+  text.erase(0, held_start);
+  for (HeldLine& line : lines) {
+    line.start -= held_start;
+  }
+  line_start -= held_start;
+  held_start = 0;
 }
 
 void Formatter::State::WriteAlone(std::string_view line, const LineInfo& info,
@@ -210,47 +263,53 @@ Formatter& Formatter::operator=(Formatter&&) noexcept = default;
 
 void Formatter::Feed(std::string_view input, std::string& out) {
   State& state = *state_;
-  while (!input.empty()) {
-    if (state.cr_pending) {
-      state.cr_pending = false;
-      if (input[0] == '\n') {
-        state.EndLine(kCrLf, out);
-        input.remove_prefix(1);
-        continue;
-      }
-      state.EndLine(kCr, out);
-    }
-    const std::size_t end = FindLineEnd(input);
-    if (end == std::string_view::npos) {
-      state.Take(input, out);
-      return;
-    }
-    state.Take(input.substr(0, end), out);
-    if (input[end] == '\n') {
-      state.EndLine(kLf, out);
-      input.remove_prefix(end + 1);
-    } else if (end + 1 == input.size()) {
-      state.cr_pending = true;  // the next piece tells whether an LF follows
-      input.remove_prefix(end + 1);
-    } else if (input[end + 1] == '\n') {
-      state.EndLine(kCrLf, out);
-      input.remove_prefix(end + 2);
+  state.Compact();
+  if (state.cr_pending && !input.empty()) {
+    state.cr_pending = false;
+    const bool crlf = input[0] == '\n';
+    input.remove_prefix(crlf ? 1 : 0);
+    if (state.long_line.Active()) {
+      state.last_end = crlf ? kCrLf : kCr;
+      state.long_line.End(state.last_end, state.context, state.carry, out);
     } else {
-      state.EndLine(kCr, out);
-      input.remove_prefix(end + 1);
+      const std::size_t cr = state.text.size() - 1;
+      if (crlf) {
+        state.text.push_back('\n');
+      }
+      state.EndLine(cr, crlf ? kCrLf : kCr, out);
     }
   }
+  while (state.long_line.Active() && !input.empty()) {
+    const std::size_t end = FindLineEnd(input);
+    if (end == std::string_view::npos) {
+      state.long_line.Feed(input, state.carry, out);
+      return;
+    }
+    state.long_line.Feed(input.substr(0, end), state.carry, out);
+    if (input[end] == '\r' && end + 1 == input.size()) {
+      state.cr_pending = true;  // the next piece tells whether an LF follows
+      return;
+    }
+    state.last_end = input[end] == '\n' ? kLf : input[end + 1] == '\n' ? kCrLf : kCr;
+    state.long_line.End(state.last_end, state.context, state.carry, out);
+    input.remove_prefix(end + state.last_end.size());
+  }
+  state.Take(input, out);
 }
 
 void Formatter::Finish(std::string& out) {
   State& state = *state_;
-  if (state.cr_pending) {
-    state.cr_pending = false;
-    state.EndLine(kCr, out);
-  } else if (state.long_line.Active() || state.text.size() > state.line_start) {
+  if (state.long_line.Active()) {
     // A last line without a line end gets the one before it.
-    state.EndLine(state.last_end, out);
+    state.long_line.End(state.cr_pending ? kCr : state.last_end, state.context, state.carry, out);
+  } else if (state.cr_pending) {
+    state.EndLine(state.text.size() - 1, kCr, out);
+  } else if (state.text.size() > state.line_start) {
+    const std::size_t end = state.text.size();
+    state.text.append(state.last_end);
+    state.EndLine(end, state.last_end, out);
   }
+  state.cr_pending = false;
   state.Flush(out);
 }
 

@@ -25,21 +25,51 @@ bool IsNameChar(char c) {
   return IsLabelChar(c) || c == '=';
 }
 
+/// The columns that TEXT takes, written from column 0; PLAIN becomes false when it holds a tab,
+/// whose width depends on where it stands.
+Column WidthOf(std::string_view text, int tab_width, bool& plain) {
+  Column width = 0;
+  for (const char c : text) {
+    if (c == '\t') {
+      plain = false;
+      return AdvanceColumn(0, text, tab_width);
+    }
+    width += IsContinuationByte(c) ? 0 : 1;
+  }
+  return width;
+}
+
+/// The columns that TEXT, which holds no tab, takes.
+Column WidthOf(std::string_view text) {
+  Column width = 0;
+  for (const char c : text) {
+    width += IsContinuationByte(c) ? 0 : 1;
+  }
+  return width;
+}
+
 /// Works out the fields of a line's code. Words are looked at only as far as a decision needs
 /// them, so that the code of a line too long to hold can be given by its beginning: when a
 /// decision needs more than that, Split() says so.
 class FieldSplitter {
  public:
-  FieldSplitter(std::string_view code, bool complete, bool first_column, bool ideal)
-      : code_(code), complete_(complete), first_column_(first_column), ideal_(ideal) {}
+  /// Splits the code that starts at CODE_BEGIN in LINE, cut at the end of the code.
+  FieldSplitter(std::string_view line, std::size_t code_begin, bool complete, bool first_column,
+                bool ideal)
+      : code_(line),
+        begin_(code_begin),
+        complete_(complete),
+        first_column_(first_column),
+        ideal_(ideal) {}
 
-  /// Fills INFO's kind, group and fields, as spans of CODE; false when CODE is too short to tell.
+  /// Fills INFO's kind, group and fields, as spans of the line; false when the code is too short
+  /// to tell.
   bool Split(LineInfo& info);
 
  private:
   /// The word from FROM on (strings in it included), or an empty one at the end of the code.
   Span WordAt(std::size_t from) {
-    const std::size_t end = from + WordEnd(code_.substr(from));
+    const std::size_t end = from + WordEnd(Slice(code_, from, code_.size()));
     Touch(end);
     return {from, end};
   }
@@ -77,7 +107,8 @@ class FieldSplitter {
   bool SplitFirstWord(LineInfo& info, Span word, unsigned kinds);
   void SplitSecondWord(LineInfo& info, Span second, unsigned kinds);
 
-  std::string_view code_;
+  std::string_view code_;  // the line up to the end of its code
+  std::size_t begin_;      // where the code starts
   bool complete_;
   bool first_column_;
   bool ideal_;
@@ -94,7 +125,7 @@ Group GroupOf(unsigned kinds) {
 
 bool FieldSplitter::Split(LineInfo& info) {
   info.kind = LineKind::kCode;
-  std::size_t at = 0;
+  std::size_t at = begin_;
   if (SplitLabel(info)) {
     at = SkipBlanks(info.label.end);
   }
@@ -118,19 +149,19 @@ bool FieldSplitter::Split(LineInfo& info) {
 
 /// A label with its colon ("start:", "name::").
 bool FieldSplitter::SplitLabel(LineInfo& info) {
-  std::size_t end = 0;
+  std::size_t end = begin_;
   while (end < code_.size() && IsLabelChar(code_[end])) {
     ++end;
   }
   Touch(end);
-  if (end == 0 || end == code_.size() || code_[end] != ':') {
+  if (end == begin_ || end == code_.size() || code_[end] != ':') {
     return false;
   }
   ++end;
   if (end < code_.size() && code_[end] == ':') {
     ++end;  // MASM's public label
   }
-  info.label = {0, end};
+  info.label = {begin_, end};
   return true;
 }
 
@@ -178,19 +209,19 @@ bool FieldSplitter::SplitFirstWord(LineInfo& info, Span word, unsigned kinds) {
       return true;
     }
   }
-  // x86inc's named constant: "const name, db ...". The comma ends the name with or without a
-  // blank after it, as the operands of "const" would get one.
+  // x86inc's named constant: "const name, db ...". Blanks around the comma do not matter, as
+  // laying out the operands of "const" would change them.
   if (IsWord(text, "const") && !info.operands.Empty()) {
     std::size_t name_end = info.operands.begin;
     while (name_end < code_.size() && IsLabelChar(code_[name_end])) {
       ++name_end;
     }
-    Touch(name_end);
-    if (name_end > info.operands.begin && name_end < code_.size() && code_[name_end] == ',') {
-      const Span directive = WordAt(SkipBlanks(name_end + 1));
+    const std::size_t comma = SkipBlanks(name_end);
+    if (name_end > info.operands.begin && comma < code_.size() && code_[comma] == ',') {
+      const Span directive = WordAt(SkipBlanks(comma + 1));
       if ((Classify(Text(directive)) & kNamesLabel) != 0) {
         info.label = word;
-        info.label2 = {info.operands.begin, name_end + 1};
+        info.label2 = {info.operands.begin, name_end};
         info.mnemonic = directive;
         info.operands = {SkipBlanks(directive.end), code_.size()};
         info.group = GroupOf(Classify(Text(directive)));
@@ -290,21 +321,12 @@ bool StartsAsWritten(std::string_view code) {
   return IsWord(code.substr(0, end), "end") && IsWord(rest.substr(0, WordEnd(rest)), "if");
 }
 
-/// Moves the spans of INFO's fields, found in the code, to count from the start of the line.
-void ShiftFields(LineInfo& info, std::size_t by) {
-  for (Span* span :
-       {&info.label, &info.label2, &info.prefix, &info.mnemonic, &info.mnemonic2, &info.operands}) {
-    span->begin += by;
-    span->end += by;
-  }
-}
-
 /// Where the delimiter of a MASM "COMMENT ~" line that TEXT starts stands, or npos when TEXT
 /// starts no such line. The delimiter is the first byte after the word and a blank other than a
 /// blank.
 std::size_t CommentDelimiter(std::string_view text) {
-  if (text.size() <= kComment.size() || !IsWord(text.substr(0, kComment.size()), kComment) ||
-      !IsBlank(text[kComment.size()])) {
+  if (text.size() <= kComment.size() || (text[0] | 0x20) != 'c' ||
+      !IsWord(text.substr(0, kComment.size()), kComment) || !IsBlank(text[kComment.size()])) {
     return std::string_view::npos;
   }
   const std::size_t delimiter = text.size() - TrimLeft(text.substr(kComment.size())).size();
@@ -328,13 +350,11 @@ bool Decidable(std::string_view text) {
     return false;
   }
   const std::string_view rest = TrimLeft(text.substr(word_end));
-  return !IsWord(text.substr(0, word_end), "end") ||
-         (!rest.empty() && WordEnd(rest) < rest.size());
+  return !IsWord(text.substr(0, word_end), "end") || (!rest.empty() && WordEnd(rest) < rest.size());
 }
 
 bool Classify(std::string_view line, bool complete, LineContext& context, int tab_width,
               LineInfo& info) {
-  info = LineInfo{};
   const LineContext above = context;
   context.continues = Continues::kNo;
   if (above.comment_delimiter != 0) {
@@ -344,14 +364,23 @@ bool Classify(std::string_view line, bool complete, LineContext& context, int ta
     }
     return true;
   }
+  // The leading blanks, tabs and page breaks; columns count from the last page break.
   std::size_t start = 0;
-  while (start < line.size() && (IsBlank(line[start]) || IsPageBreak(line[start]))) {
-    if (IsPageBreak(line[start++])) {
-      info.page_break = start;
+  Column column = 0;
+  for (; start < line.size(); ++start) {
+    const char c = line[start];
+    if (c == ' ') {
+      ++column;
+    } else if (c == '\t') {
+      column = (column / tab_width + 1) * tab_width;
+    } else if (IsPageBreak(c)) {
+      info.page_break = start + 1;
+      column = 0;
+    } else {
+      break;
     }
   }
-  const std::string_view rest = line.substr(info.page_break);
-  const std::string_view text = TrimLeft(rest);
+  const std::string_view text = line.substr(start);
   if (text.empty()) {
     info.kind = info.page_break > 0 ? LineKind::kPageBreak : LineKind::kBlank;
     return complete;
@@ -370,8 +399,9 @@ bool Classify(std::string_view line, bool complete, LineContext& context, int ta
     }
     return true;
   }
-  info.first_column = !IsBlank(rest[0]);
-  const std::size_t code_begin = line.size() - text.size();
+  info.first_column = start == info.page_break;
+  info.code_column = column;
+  const std::size_t code_begin = start;
   QuoteState quote;
   const std::size_t semicolon = FindComment(text, quote);
   const bool code_complete = complete || semicolon != std::string_view::npos;
@@ -387,11 +417,10 @@ bool Classify(std::string_view line, bool complete, LineContext& context, int ta
         code_begin + semicolon,
         code_begin + semicolon + (complete ? TrimRight(comment).size() : comment.size())};
   }
-  info.code_column =
-      AdvanceColumn(0, line.substr(info.page_break, code_begin - info.page_break), tab_width);
   const bool after_comma =
       above.continues == Continues::kComma && !code.empty() && !StartsAsWritten(code);
-  bool continuation = above.continues == Continues::kBackslash || (after_comma && !info.first_column);
+  bool continuation =
+      above.continues == Continues::kBackslash || (after_comma && !info.first_column);
   if (continuation) {
     info.kind = LineKind::kContinuation;
   } else if (code.empty()) {
@@ -402,11 +431,11 @@ bool Classify(std::string_view line, bool complete, LineContext& context, int ta
   } else if (code[0] == '[') {
     info.kind = LineKind::kBracket;
   } else {
-    FieldSplitter splitter(code, code_complete, info.first_column, above.ideal);
+    FieldSplitter splitter(line.substr(0, info.code.end), code_begin, code_complete,
+                           info.first_column, above.ideal);
     if (!splitter.Split(info)) {
       return false;
     }
-    ShiftFields(info, code_begin);
     // After a comma, only a line that stays in the first column starts a statement: one laid out
     // further right would read as going on with the list when formatted again.
     if (after_comma && info.label.Empty() && info.group != Group::kSection) {
@@ -428,40 +457,35 @@ bool Classify(std::string_view line, bool complete, LineContext& context, int ta
     }
   }
   if (!info.label.Empty()) {
-    info.name_width = AdvanceColumn(0, info.label.In(line), tab_width);
+    info.name_width = WidthOf(info.label.In(line), tab_width, info.plain);
     if (!info.label2.Empty()) {
-      info.name_width += 1 + AdvanceColumn(0, info.label2.In(line), tab_width);
+      info.name_width += 2 + WidthOf(info.label2.In(line), tab_width, info.plain);
     }
   }
   if (!info.mnemonic.Empty()) {
-    info.word_width = AdvanceColumn(0, info.mnemonic.In(line), tab_width);
-    for (const Span extra : {info.prefix, info.mnemonic2}) {
-      if (!extra.Empty()) {
-        info.word_width += 1 + AdvanceColumn(0, extra.In(line), tab_width);
-      }
+    info.word_width = WidthOf(info.mnemonic.In(line), tab_width, info.plain);
+    if (!info.prefix.Empty()) {
+      info.word_width += 1 + WidthOf(info.prefix.In(line), tab_width, info.plain);
+    }
+    if (!info.mnemonic2.Empty()) {
+      info.word_width += 1 + WidthOf(info.mnemonic2.In(line), tab_width, info.plain);
     }
   }
   if (!info.operands.Empty()) {
     info.operand_column = AdvanceColumn(
         info.code_column, line.substr(code_begin, info.operands.begin - code_begin), tab_width);
-    if (info.kind == LineKind::kCode) {
+    if (info.kind == LineKind::kCode && code_complete) {
       const std::size_t words_end = info.mnemonic2.Empty() ? info.mnemonic.end : info.mnemonic2.end;
-      info.spaced = info.operand_column >
-                    1 + AdvanceColumn(info.code_column,
-                                      line.substr(code_begin, words_end - code_begin), tab_width);
-    }
-    if (code_complete) {
+      info.spaced = info.operands.begin - words_end > 1 || line[words_end] == '\t';
       const std::string_view operands = info.operands.In(line);
       const std::size_t comma = FirstComma(operands, info.padded);
       if (comma != std::string_view::npos) {
-        info.comma_column =
-            AdvanceColumn(info.operand_column, operands.substr(0, comma), tab_width);
+        info.comma_column = info.operand_column + WidthOf(operands.substr(0, comma));
       }
     }
   }
-  if (!info.comment.Empty()) {
-    info.comment_column = AdvanceColumn(
-        info.code_column, line.substr(code_begin, info.comment.begin - code_begin), tab_width);
+  if (code.empty()) {
+    info.comment_column = info.code_column;
   }
   if (code_complete && !code.empty() && !info.ends_in_quote) {
     context.continues = ContinuesWith(code.back(), info);
@@ -470,6 +494,15 @@ bool Classify(std::string_view line, bool complete, LineContext& context, int ta
 }
 
 }  // namespace
+
+Column CommentColumn(std::string_view line, const LineInfo& info, int tab_width) {
+  if (info.comment_column >= 0) {
+    return info.comment_column;
+  }
+  return AdvanceColumn(info.code_column,
+                       line.substr(info.code.begin, info.comment.begin - info.code.begin),
+                       tab_width);
+}
 
 Continues ContinuesWith(char last, const LineInfo& info) {
   if (last == '\\') {
@@ -480,10 +513,8 @@ Continues ContinuesWith(char last, const LineInfo& info) {
   return has_operands && last == ',' ? Continues::kComma : Continues::kNo;
 }
 
-LineInfo ClassifyLine(std::string_view line, LineContext& context, int tab_width) {
-  LineInfo info;
+void ClassifyLine(std::string_view line, LineContext& context, int tab_width, LineInfo& info) {
   (void)Classify(line, true, context, tab_width, info);
-  return info;
 }
 
 bool ClassifyHead(std::string_view head, bool complete, LineContext& context, int tab_width,

@@ -15,9 +15,7 @@ struct Span {
   std::size_t end = 0;
 
   [[nodiscard]] bool Empty() const { return begin == end; }
-  [[nodiscard]] std::string_view In(std::string_view line) const {
-    return line.substr(begin, end - begin);
-  }
+  [[nodiscard]] std::string_view In(std::string_view line) const { return Slice(line, begin, end); }
 };
 
 /// What a line is.
@@ -55,12 +53,11 @@ enum class Continues : unsigned char {
 struct LineInfo {
   LineKind kind = LineKind::kCode;
   Group group = Group::kNone;
-  Continues continues = Continues::kNo;
   std::size_t page_break = 0;  // the form feeds and vertical tabs that open the line end here
   Span code;                   // without blanks around it (trailing ones kept in an open string)
   Span comment;                // from its ';', without trailing blanks
   Span label;                  // a label or a name, with its colon
-  Span label2;                 // x86inc's "const name," takes two words
+  Span label2;                 // the name of x86inc's "const name,", written with its comma
   Span prefix;                 // rep, lock
   Span mnemonic;               // instruction or directive
   Span mnemonic2;              // FASM's "end macro" takes two words
@@ -74,6 +71,7 @@ struct LineInfo {
   Column comment_column = -1;  // where the comment started
   bool spaced = false;         // more than one column stood between mnemonic and operands
   bool padded = false;         // blanks stood together before the first comma of the operands
+  bool plain = true;           // no tab in the label and the mnemonic: their widths hold anywhere
   bool first_column = false;   // the code started in the first column
   bool ends_in_quote = false;  // the code ends inside an unclosed string
 };
@@ -85,17 +83,21 @@ struct LineContext {
   Continues continues = Continues::kNo;  // how the line above goes on to this one
 };
 
-/// What LINE (without its line end) is, and the fields of its code; updates CONTEXT for the line
-/// after it.
-[[nodiscard]] LineInfo ClassifyLine(std::string_view line, LineContext& context, int tab_width);
+/// Fills INFO, as made by LineInfo{}, with what LINE (without its line end) is and the fields of
+/// its code; updates CONTEXT for the line after it.
+void ClassifyLine(std::string_view line, LineContext& context, int tab_width, LineInfo& info);
+
+/// The input column where the comment of LINE, of which INFO tells, started.
+[[nodiscard]] Column CommentColumn(std::string_view line, const LineInfo& info, int tab_width);
 
 /// How a line of INFO's kind whose code ends with LAST (its last byte other than a blank or tab,
 /// outside a string) goes on to the next line.
 [[nodiscard]] Continues ContinuesWith(char last, const LineInfo& info);
 
-/// The fields of a code line whose beginning HEAD is: the same as ClassifyLine() gives for the
-/// whole line, or false when what decides them reaches the end of HEAD. For a line too long to
-/// hold. COMPLETE tells that HEAD holds the whole code.
+/// Fills INFO, as made by LineInfo{}, with the fields of a line whose beginning HEAD is, the same
+/// as ClassifyLine() does with the whole line; false when what decides them reaches the end of
+/// HEAD, and then CONTEXT stays as it was. For a line too long to hold. COMPLETE tells that HEAD is
+/// the whole line.
 [[nodiscard]] bool ClassifyHead(std::string_view head, bool complete, LineContext& context,
                                 int tab_width, LineInfo& info);
 

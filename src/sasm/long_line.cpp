@@ -50,7 +50,8 @@ void LongLine::Begin(std::string_view head, bool complete, const LineInfo& info,
     EndCode(info.ends_in_quote, writer);
     part_ = Part::kComment;
     if (!info.comment.Empty()) {
-      StartComment(head.substr(info.comment.begin), carry, writer);
+      StartComment(head.substr(info.comment.begin), CommentColumn(head, info, layout_.tab_width),
+                   carry, writer);
     }
     return;
   }
@@ -89,9 +90,8 @@ void LongLine::Feed(std::string_view piece, Carry& carry, std::string& out) {
       if (semicolon != std::string_view::npos) {
         EndCode(false, writer);
         continues_ = ContinuesWith(last_, info_);
-        info_.comment_column = input_column_;
         part_ = Part::kComment;
-        StartComment(piece.substr(semicolon), carry, writer);
+        StartComment(piece.substr(semicolon), input_column_, carry, writer);
       } else {
         column_ = writer.Now();
         empty_ = writer.Empty();
@@ -159,9 +159,10 @@ void LongLine::EndCode(bool ends_in_quote, LineWriter& writer) {
   }
 }
 
-void LongLine::StartComment(std::string_view piece, Carry& carry, LineWriter& writer) {
+void LongLine::StartComment(std::string_view piece, Column input, Carry& carry,
+                            LineWriter& writer) {
   has_comment_ = true;
-  MoveToComment(info_, Columns::Of(layout_), layout_, carry, writer);
+  MoveToComment(info_, input, Columns::Of(layout_), layout_, carry, writer);
   text_.Write(piece, writer);
 }
 

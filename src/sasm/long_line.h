@@ -46,8 +46,8 @@ class LongLine {
   /// Ends the code; ENDS_IN_QUOTE when it ends inside a string, whose blanks it keeps.
   void EndCode(bool ends_in_quote, LineWriter& writer);
 
-  /// Starts the comment at the beginning of PIECE.
-  void StartComment(std::string_view piece, Carry& carry, LineWriter& writer);
+  /// Starts the comment at the beginning of PIECE, which stood at input column INPUT.
+  void StartComment(std::string_view piece, Column input, Carry& carry, LineWriter& writer);
 
   const Layout& layout_;
   Part part_ = Part::kNone;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -68,13 +69,18 @@ inline bool IsAsciiLetter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
+/// TEXT from BEGIN to END, which lie within it: a substr() without its checks, for the hot path.
+inline std::string_view Slice(std::string_view text, std::size_t begin, std::size_t end) {
+  return {text.data() + begin, end - begin};
+}
+
 /// TEXT without its leading blanks and tabs.
 inline std::string_view TrimLeft(std::string_view text) {
   std::size_t start = 0;
   while (start < text.size() && IsBlank(text[start])) {
     ++start;
   }
-  return text.substr(start);
+  return Slice(text, start, text.size());
 }
 
 /// TEXT without its trailing blanks and tabs.
@@ -83,7 +89,7 @@ inline std::string_view TrimRight(std::string_view text) {
   while (end > 0 && IsBlank(text[end - 1])) {
     --end;
   }
-  return text.substr(0, end);
+  return Slice(text, 0, end);
 }
 
 /// Eight bytes from BYTES on, as one word, for looking at them all at once.
@@ -96,10 +102,16 @@ inline std::uint64_t LoadWord(const char* bytes) {
 inline constexpr std::uint64_t kOnes = 0x0101010101010101u;
 inline constexpr std::uint64_t kHighBits = 0x8080808080808080u;
 
-/// Nonzero if one of the eight bytes of WORD is BYTE.
+/// Nonzero if one of the eight bytes of WORD is BYTE. The lowest bit set marks the first such byte;
+/// bits above it may be set wrongly.
 constexpr std::uint64_t HasByte(std::uint64_t word, unsigned char byte) {
   const std::uint64_t x = word ^ (kOnes * byte);
   return (x - kOnes) & ~x & kHighBits;
+}
+
+/// The index of the first byte that a nonzero MATCH from HasByte() marks in its word.
+inline std::size_t FirstMarked(std::uint64_t match) {
+  return static_cast<std::size_t>(std::countr_zero(match)) / 8;
 }
 
 /// The string open at a point of a text: its quote, 0 when none, and whether a backslash of a
@@ -173,11 +185,13 @@ inline std::size_t FindComment(std::string_view text, QuoteState& state) {
   while (i < text.size()) {
     if (i + 8 <= text.size()) {
       const std::uint64_t word = LoadWord(text.data() + i);
-      if ((HasByte(word, ';') | HasByte(word, '\'') | HasByte(word, '"') | HasByte(word, '`')) ==
-          0) {
+      const std::uint64_t match =
+          HasByte(word, ';') | HasByte(word, '\'') | HasByte(word, '"') | HasByte(word, '`');
+      if (match == 0) {
         i += 8;
         continue;
       }
+      i += FirstMarked(match);
     }
     if (!Is(text[i], kQuote | kSemicolon)) {
       ++i;

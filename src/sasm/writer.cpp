@@ -11,7 +11,7 @@ Column Reach(Column now, Column column, const Layout& layout) {
 }
 
 Column LineWriter::Now() {
-  column_ = AdvanceColumn(column_, std::string_view(out_).substr(counted_), layout_.tab_width);
+  column_ = AdvanceColumn(column_, Slice(out_, counted_, out_.size()), layout_.tab_width);
   counted_ = out_.size();
   return column_;
 }
@@ -62,10 +62,10 @@ void OperandWriter::Write(std::string_view operands, LineWriter& writer) {
     if (mode_ == Mode::kString) {
       const std::size_t end = CloseString(operands, i, quote_);
       if (end == std::string_view::npos) {
-        writer.Append(operands.substr(i));
+        writer.Append(Slice(operands, i, operands.size()));
         return;
       }
-      writer.Append(operands.substr(i, end - i));
+      writer.Append(Slice(operands, i, end));
       mode_ = Mode::kPlain;
       i = end;
       continue;
@@ -105,7 +105,7 @@ void OperandWriter::Write(std::string_view operands, LineWriter& writer) {
       while (end < operands.size() && !Is(operands[end], kBlank | kComma | kQuote | kAngle)) {
         ++end;
       }
-      writer.Append(operands.substr(i, end - i));
+      writer.Append(Slice(operands, i, end));
       i = end;
     }
   }
@@ -118,7 +118,7 @@ std::size_t OperandWriter::WriteLiteral(std::string_view operands, std::size_t f
     if (quote_.quote != 0) {
       const std::size_t end = CloseString(operands, i, quote_);
       const std::size_t stop = end == std::string_view::npos ? operands.size() : end;
-      writer.Append(operands.substr(i, stop - i));
+      writer.Append(Slice(operands, i, stop));
       i = stop;
       continue;
     }

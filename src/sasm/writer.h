@@ -28,6 +28,16 @@ class LineWriter {
     empty_ = empty_ && text.empty();
   }
 
+  /// Appends TEXT, which takes WIDTH columns wherever it stands (it holds no tab).
+  void Append(std::string_view text, Column width) {
+    if (counted_ == out_.size()) {
+      column_ += width;
+      counted_ += text.size();
+    }
+    out_.append(text);
+    empty_ = empty_ && text.empty();
+  }
+
   void Append(char c) {
     out_.push_back(c);
     empty_ = false;
