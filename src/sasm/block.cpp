@@ -84,7 +84,7 @@ TailStart WriteCodeHead(std::string_view line, const LineInfo& info, const Colum
         if (carry.reference < 0) {
           carry.reference = carry.operand_input < 0
                                 ? info.code_column
-                                : std::min(carry.operand_input, info.code_column);
+                                : std::min<Column>(carry.operand_input, info.code_column);
         }
         // Never in the first column, where it would read as a label or a name.
         writer.MoveExactlyTo(
@@ -250,7 +250,7 @@ void BlockLayout::FindTables(std::span<const HeldLine> lines, const Columns& col
     Column left = lines[commas_[first].line].info.operand_column;
     while (last < commas_.size() && commas_[last].group == commas_[first].group &&
            commas_[last].column == commas_[first].column) {
-      left = std::min(left, lines[commas_[last].line].info.operand_column);
+      left = std::min<Column>(left, lines[commas_[last].line].info.operand_column);
       ++last;
     }
     bool padded = false;

@@ -15,17 +15,11 @@ constexpr std::string_view kCr = "\r";
 
 /// Where the first LF or CR of TEXT stands, or npos.
 std::size_t FindLineEnd(std::string_view text) {
-  std::size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
-    const std::uint64_t word = LoadWord(text.data() + i);
+  for (std::size_t i = 0, count; i < text.size(); i += count) {
+    const std::uint64_t word = LoadAt(text, i, count);
     const std::uint64_t match = HasByte(word, '\n') | HasByte(word, '\r');
     if (match != 0) {
       return i + FirstMarked(match);
-    }
-  }
-  for (; i < text.size(); ++i) {
-    if (text[i] == '\n' || text[i] == '\r') {
-      return i;
     }
   }
   return std::string_view::npos;
@@ -114,7 +108,7 @@ void Formatter::State::Take(std::string_view input, std::string& out) {
   if (size > limits.long_line) {
     line_content += ContentOf(std::string_view(text).substr(line_start + counted));
     counted = size;
-    if (line_content > limits.long_line && size >= next_try) {
+    if ((line_content > limits.long_line || size >= kMaxHeldLine) && size >= next_try) {
       (void)StartLongLine(text.size(), false, out);
     }
   }
@@ -124,8 +118,13 @@ bool Formatter::State::StartLongLine(std::size_t end, bool complete, std::string
   const std::string_view head = std::string_view(text).substr(line_start, end - line_start);
   LineInfo info;
   if (!ClassifyHead(head, complete, context, layout.tab_width, info)) {
-    next_try = head.size() * 2;  // a word of this size at the start: wait for much more of it
-    return false;
+    if (head.size() < kMaxHeldLine) {
+      next_try = head.size() * 2;  // a word of this size at the start: wait for much more of it
+      return false;
+    }
+    info = LineInfo{};
+    info.kind = LineKind::kBinary;  // a word of a GiB is no source: copied as it is
+    context.continues = Continues::kNo;
   }
   Flush(out);
   long_line.Begin(head, complete, info, context, carry, out);
@@ -138,10 +137,10 @@ void Formatter::State::EndLine(std::size_t end, std::string_view line_end, std::
   const std::string_view end_before = last_end;
   last_end = line_end;
   const std::size_t next = end + line_end.size();
-  if (end - line_start > limits.long_line &&
-      line_content + ContentOf(std::string_view(text).substr(line_start + counted,
-                                                             end - line_start - counted)) >
-          limits.long_line) {
+  const std::size_t size = end - line_start;
+  if ((size > limits.long_line &&
+       line_content + ContentOf(Slice(text, line_start + counted, end)) > limits.long_line) ||
+      size >= kMaxHeldLine) {
     (void)StartLongLine(end, true, out);
     long_line.End(line_end, context, carry, out);
     held_start = line_start = next;
@@ -158,7 +157,9 @@ void Formatter::State::EndLine(std::size_t end, std::string_view line_end, std::
 void Formatter::State::HoldLine(std::size_t end, std::string_view line_end,
                                 std::string_view end_before, std::string& out) {
   const std::string_view line = std::string_view(text).substr(line_start, end - line_start);
-  HeldLine& held = lines.emplace_back();
+  // Copied from a made one, which costs less than making each anew.
+  static constexpr HeldLine kFresh{};
+  HeldLine& held = lines.emplace_back(kFresh);
   held.start = line_start;
   held.size = line.size();
   held.line_end = line_end;

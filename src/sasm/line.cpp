@@ -28,6 +28,13 @@ bool IsNameChar(char c) {
 /// The columns that TEXT takes, written from column 0; PLAIN becomes false when it holds a tab,
 /// whose width depends on where it stands.
 Column WidthOf(std::string_view text, int tab_width, bool& plain) {
+  if (text.size() <= 8) {
+    std::size_t count;
+    const std::uint64_t word = LoadAt(text, 0, count);
+    if (((word & kHighBits) | HasByte(word, '\t')) == 0) {
+      return static_cast<Column>(text.size());  // ASCII, no tab: a column a byte
+    }
+  }
   Column width = 0;
   for (const char c : text) {
     if (c == '\t') {
@@ -323,10 +330,11 @@ bool StartsAsWritten(std::string_view code) {
 
 /// Where the delimiter of a MASM "COMMENT ~" line that TEXT starts stands, or npos when TEXT
 /// starts no such line. The delimiter is the first byte after the word and a blank other than a
-/// blank.
+/// blank, or a ';' right after the word: laid out, "comment;" would get blanks before its ';'.
 std::size_t CommentDelimiter(std::string_view text) {
   if (text.size() <= kComment.size() || (text[0] | 0x20) != 'c' ||
-      !IsWord(text.substr(0, kComment.size()), kComment) || !IsBlank(text[kComment.size()])) {
+      !IsWord(text.substr(0, kComment.size()), kComment) ||
+      !(IsBlank(text[kComment.size()]) || text[kComment.size()] == ';')) {
     return std::string_view::npos;
   }
   const std::size_t delimiter = text.size() - TrimLeft(text.substr(kComment.size())).size();
@@ -367,6 +375,10 @@ bool Classify(std::string_view line, bool complete, LineContext& context, int ta
   // The leading blanks, tabs and page breaks; columns count from the last page break.
   std::size_t start = 0;
   Column column = 0;
+  while (start + 8 <= line.size() && LoadWord(line.data() + start) == kOnes * ' ') {
+    start += 8;
+    column += 8;
+  }
   for (; start < line.size(); ++start) {
     const char c = line[start];
     if (c == ' ') {

@@ -3,16 +3,27 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "sasm/scan.h"
 
 namespace sasm {
 
+/// An offset in a line. A line held in a block is shorter than kMaxHeldLine.
+using Offset = std::uint32_t;
+
+/// The longest line that is held in a block; a longer one is written as it arrives.
+inline constexpr std::size_t kMaxHeldLine = std::size_t{1} << 30;
+
 /// A stretch of a line, as offsets from its start.
 struct Span {
-  std::size_t begin = 0;
-  std::size_t end = 0;
+  Offset begin = 0;
+  Offset end = 0;
+
+  Span() = default;
+  Span(std::size_t from, std::size_t to)
+      : begin(static_cast<Offset>(from)), end(static_cast<Offset>(to)) {}
 
   [[nodiscard]] bool Empty() const { return begin == end; }
   [[nodiscard]] std::string_view In(std::string_view line) const { return Slice(line, begin, end); }
@@ -53,24 +64,26 @@ enum class Continues : unsigned char {
 struct LineInfo {
   LineKind kind = LineKind::kCode;
   Group group = Group::kNone;
-  std::size_t page_break = 0;  // the form feeds and vertical tabs that open the line end here
-  Span code;                   // without blanks around it (trailing ones kept in an open string)
-  Span comment;                // from its ';', without trailing blanks
-  Span label;                  // a label or a name, with its colon
-  Span label2;                 // the name of x86inc's "const name,", written with its comma
-  Span prefix;                 // rep, lock
-  Span mnemonic;               // instruction or directive
-  Span mnemonic2;              // FASM's "end macro" takes two words
+  Offset page_break = 0;  // the form feeds and vertical tabs that open the line end here
+  Span code;              // without blanks around it (trailing ones kept in an open string)
+  Span comment;           // from its ';', without trailing blanks
+  Span label;             // a label or a name, with its colon
+  Span label2;            // the name of x86inc's "const name,", written with its comma
+  Span prefix;            // rep, lock
+  Span mnemonic;          // instruction or directive
+  Span mnemonic2;         // FASM's "end macro" takes two words
   Span operands;
-  Column name_width = 0;       // of the label, written out
-  Column word_width = 0;       // of the prefix and mnemonic, written out
-  Column code_column = 0;      // where the code started
-  Column operand_column = -1;  // where the operands started, -1 without operands
-  Column comma_column = -1;    // where the first comma of the operands stood, -1 without one or
-                               // when a tab stands before it
-  Column comment_column = -1;  // where the comment started
-  bool spaced = false;         // more than one column stood between mnemonic and operands
-  bool padded = false;         // blanks stood together before the first comma of the operands
+  // Columns, which fit in 32 bits in a held line.
+  std::int32_t name_width = 0;       // of the label, written out
+  std::int32_t word_width = 0;       // of the prefix and mnemonic, written out
+  std::int32_t code_column = 0;      // where the code started
+  std::int32_t operand_column = -1;  // where the operands started, -1 without operands
+  std::int32_t comma_column = -1;    // where the first comma of the operands stood, -1 without
+                                     // one or when a tab stands before it
+  std::int32_t comment_column = -1;  // where the comment started, for a line without code (else
+                                     // CommentColumn() works it out)
+  bool spaced = false;               // more than one column stood between mnemonic and operands
+  bool padded = false;               // blanks stood together before the first comma of the operands
   bool plain = true;           // no tab in the label and the mnemonic: their widths hold anywhere
   bool first_column = false;   // the code started in the first column
   bool ends_in_quote = false;  // the code ends inside an unclosed string

@@ -99,6 +99,25 @@ inline std::uint64_t LoadWord(const char* bytes) {
   return word;
 }
 
+/// The bytes of TEXT from AT on, as one word: eight of them, or those left padded with zero bytes;
+/// COUNT tells how many.
+inline std::uint64_t LoadAt(std::string_view text, std::size_t at, std::size_t& count) {
+  count = text.size() - at;
+  if (count >= 8) {
+    count = 8;
+    return LoadWord(text.data() + at);
+  }
+  if (text.size() >= 8) {
+    // The last eight bytes of TEXT, shifted down past those before AT.
+    return LoadWord(text.data() + text.size() - 8) >> ((8 - count) * 8);
+  }
+  std::uint64_t word = 0;
+  for (std::size_t i = count; i > 0; --i) {
+    word = (word << 8) | static_cast<unsigned char>(text[at + i - 1]);
+  }
+  return word;
+}
+
 inline constexpr std::uint64_t kOnes = 0x0101010101010101u;
 inline constexpr std::uint64_t kHighBits = 0x8080808080808080u;
 
@@ -183,19 +202,16 @@ inline std::size_t FindComment(std::string_view text, QuoteState& state) {
     return std::string_view::npos;
   }
   while (i < text.size()) {
-    if (i + 8 <= text.size()) {
-      const std::uint64_t word = LoadWord(text.data() + i);
-      const std::uint64_t match =
-          HasByte(word, ';') | HasByte(word, '\'') | HasByte(word, '"') | HasByte(word, '`');
-      if (match == 0) {
-        i += 8;
-        continue;
-      }
-      i += FirstMarked(match);
+    std::size_t count;
+    const std::uint64_t word = LoadAt(text, i, count);
+    const std::uint64_t match =
+        HasByte(word, ';') | HasByte(word, '\'') | HasByte(word, '"') | HasByte(word, '`');
+    if (match == 0) {
+      i += count;
+      continue;
     }
-    if (!Is(text[i], kQuote | kSemicolon)) {
-      ++i;
-    } else if (text[i] == ';') {
+    i += FirstMarked(match);
+    if (text[i] == ';') {
       return i;
     } else {
       state.quote = text[i];
@@ -216,17 +232,13 @@ inline bool IsContinuationByte(char c) {
 inline Column AdvanceColumn(Column column, std::string_view text, int tab_width) {
   std::size_t i = 0;
   while (i < text.size()) {
-    // Blocks without tabs and without UTF-8 take one column a byte.
-    while (i + 8 <= text.size()) {
-      const std::uint64_t word = LoadWord(text.data() + i);
-      if (((word & kHighBits) | HasByte(word, '\t')) != 0) {
-        break;
-      }
-      i += 8;
-      column += 8;
-    }
-    if (i == text.size()) {
-      break;
+    // Runs without tabs and without UTF-8 take one column a byte.
+    std::size_t count;
+    const std::uint64_t word = LoadAt(text, i, count);
+    if (((word & kHighBits) | HasByte(word, '\t')) == 0) {
+      i += count;
+      column += static_cast<Column>(count);
+      continue;
     }
     const char c = text[i++];
     if (c == '\t') {

@@ -10,7 +10,7 @@ Column Reach(Column now, Column column, const Layout& layout) {
   return layout.tabs ? (column + width - 1) / width * width : column;
 }
 
-Column LineWriter::Now() {
+Column LineWriter::Count() {
   column_ = AdvanceColumn(column_, Slice(out_, counted_, out_.size()), layout_.tab_width);
   counted_ = out_.size();
   return column_;

@@ -56,12 +56,15 @@ class LineWriter {
   void MoveExactlyTo(Column column);
 
   /// The column the line has reached.
-  [[nodiscard]] Column Now();
+  [[nodiscard]] Column Now() { return counted_ == out_.size() ? column_ : Count(); }
 
   /// True while nothing of the line is written.
   [[nodiscard]] bool Empty() const { return empty_; }
 
  private:
+  /// Brings column_ up to what is written and gives it.
+  Column Count();
+
   std::string& out_;
   const Layout& layout_;
   std::size_t counted_;  // how much of out_ column_ takes account of
