@@ -1,5 +1,6 @@
 #include "sasm/format.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "sasm/block.h"
@@ -15,15 +16,31 @@ constexpr std::string_view kCr = "\r";
 
 /// Where the first LF or CR of TEXT stands, or npos.
 std::size_t FindLineEnd(std::string_view text) {
-  for (std::size_t i = 0, count; i < text.size(); i += count) {
-    const std::uint64_t word = LoadAt(text, i, count);
-    const std::uint64_t match = HasByte(word, '\n') | HasByte(word, '\r');
-    if (match != 0) {
-      return i + FirstMarked(match);
-    }
-  }
-  return std::string_view::npos;
+  const std::size_t lf = text.find('\n');
+  const std::size_t cr = text.substr(0, lf).find('\r');
+  return cr != std::string_view::npos ? cr : lf;
 }
+
+/// Finds the line ends of a text one after another: the LFs one by one, and the CRs, rarer, with
+/// a search that is done again only once the line ends pass the last CR found.
+class LineEnds {
+ public:
+  explicit LineEnds(std::string_view text) : text_(text) {}
+
+  /// Where the first LF or CR from FROM on stands, or npos.
+  std::size_t Next(std::size_t from) {
+    if (cr_ < from || !searched_) {
+      cr_ = text_.find('\r', from);
+      searched_ = true;
+    }
+    return std::min(text_.find('\n', from), cr_);
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t cr_ = 0;  // the first CR at or after the last search, until passed
+  bool searched_ = false;
+};
 
 /// The number of bytes of TEXT other than blanks and tabs.
 std::size_t ContentOf(std::string_view text) {
@@ -90,9 +107,8 @@ struct Formatter::State {
 void Formatter::State::Take(std::string_view input, std::string& out) {
   std::size_t scan = text.size();
   text.append(input);
-  for (std::size_t end;
-       (end = FindLineEnd(std::string_view(text).substr(scan))) != std::string_view::npos;) {
-    end += scan;
+  LineEnds ends(text);
+  for (std::size_t end; (end = ends.Next(scan)) != std::string_view::npos;) {
     if (text[end] == '\n') {
       EndLine(end, kLf, out);
       scan = line_start;

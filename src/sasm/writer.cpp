@@ -2,14 +2,6 @@
 
 namespace sasm {
 
-Column Reach(Column now, Column column, const Layout& layout) {
-  const Column width = layout.tab_width;
-  if (now >= column) {
-    return layout.tabs ? (now / width + 1) * width : now + 1;
-  }
-  return layout.tabs ? (column + width - 1) / width * width : column;
-}
-
 Column LineWriter::Count() {
   column_ = AdvanceColumn(column_, Slice(out_, counted_, out_.size()), layout_.tab_width);
   counted_ = out_.size();

@@ -13,7 +13,13 @@ namespace sasm {
 
 /// The column that moving to COLUMN from NOW reaches under LAYOUT: COLUMN itself, rounded up to a
 /// tab stop with tabs on, or one blank (tab) past NOW when NOW already reaches it.
-[[nodiscard]] Column Reach(Column now, Column column, const Layout& layout);
+[[nodiscard]] inline Column Reach(Column now, Column column, const Layout& layout) {
+  const Column width = layout.tab_width;
+  if (now >= column) {
+    return layout.tabs ? (now / width + 1) * width : now + 1;
+  }
+  return layout.tabs ? (column + width - 1) / width * width : column;
+}
 
 /// Appends to a string the pieces of one output line and knows the column it has reached.
 class LineWriter {
