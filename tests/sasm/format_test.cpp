@@ -15,6 +15,7 @@ namespace {
 using layouts::Columns;
 using layouts::ExpectGuarantees;
 using layouts::ExpectLayouts;
+using layouts::FirstDifference;
 using layouts::LayoutCase;
 using layouts::Spaces;
 using layouts::Tabs;
@@ -143,6 +144,10 @@ class LineGenerator {
 
   Line Next() {
     Line line;
+    if (Chance(8)) {
+      line.text = Pick({"", "  ", "\f", " \v\t", "COMMENT ~ one line ~", "\x1a\x1a"});
+      return line;
+    }
     line.text += Pick({"", "", " ", "\t", "  \t "});
     if (Chance(3)) {
       line.text += Pick({"start:", ".loop:", "x::", "%%l:", "msg", "count", "@@:"}) + Blanks();
@@ -163,6 +168,9 @@ class LineGenerator {
         }
       }
     }
+    if (Chance(6)) {
+      line.text += Pick({" \\", ",", " ,", "  1,  2,  3"});  // goes on, or pads a table
+    }
     if (Chance(2)) {
       const std::string comment = ";" + Text(Below(20)) + "x";
       line.untouchable.push_back(comment);
@@ -171,6 +179,9 @@ class LineGenerator {
     line.text += Pick({"", " ", "\t "});
     return line;
   }
+
+  /// A line end of any kind, LF most often.
+  std::string LineEnd() { return Pick({"\n", "\n", "\n", "\r\n", "\r"}); }
 
  private:
   bool Chance(int one_in) { return Below(one_in) == 0; }
@@ -209,32 +220,64 @@ class LineGenerator {
   std::mt19937 random_;
 };
 
+/// A source of 200 lines from GENERATOR, and the lines it is made of.
+std::string Generate(LineGenerator& generator, std::vector<LineGenerator::Line>& lines) {
+  std::string input;
+  for (int i = 0; i < 200; ++i) {
+    lines.push_back(generator.Next());
+    std::string line_end = generator.LineEnd();
+    if (lines.back().text.empty() && line_end == "\n" && !input.empty() && input.back() == '\r') {
+      line_end = "\r";  // "\r" and "\n" would read as one CR LF
+    }
+    input += lines.back().text + line_end;
+  }
+  return input;
+}
+
 TEST(SasmProperties, GeneratedSourcesKeepStringsAndCommentsAndTheGuarantees) {
   for (unsigned seed = 1; seed <= 40; ++seed) {
     SCOPED_TRACE(seed);
     LineGenerator generator(seed);
-    std::string input;
     std::vector<LineGenerator::Line> lines;
-    for (int i = 0; i < 200; ++i) {
-      lines.push_back(generator.Next());
-      input += lines.back().text + (seed % 2 == 0 ? "\r\n" : "\n");
-    }
+    const std::string input = Generate(generator, lines);
     for (const Layout& layout : {Spaces(), Tabs()}) {
       ExpectGuarantees(input, layout);
       const std::string output = FormatText(input, layout);
-      std::size_t line_start = 0;
-      for (const LineGenerator::Line& line : lines) {
-        const std::size_t line_end = output.find('\n', line_start);
-        ASSERT_NE(line_end, std::string::npos);
-        const std::string formatted = output.substr(line_start, line_end - line_start);
-        EXPECT_EQ(!formatted.empty() && formatted.back() == '\r', seed % 2 == 0) << "line end kept";
-        for (const std::string& piece : line.untouchable) {
-          EXPECT_NE(formatted.find(piece), std::string::npos)
-              << "lost \"" << piece << "\" from \"" << line.text << "\": \"" << formatted << "\"";
+      const std::vector<support::TextLine> formatted = support::LinesOf(output);
+      ASSERT_EQ(formatted.size(), lines.size()) << "one output line for each input line";
+      for (std::size_t n = 0; n < lines.size(); ++n) {
+        for (const std::string& piece : lines[n].untouchable) {
+          EXPECT_NE(formatted[n].text.find(piece), std::string::npos)
+              << "lost \"" << piece << "\" from \"" << lines[n].text << "\": \""
+              << formatted[n].text << "\"";
         }
-        line_start = line_end + 1;
       }
-      EXPECT_EQ(line_start, output.size()) << "one output line for each input line";
+    }
+  }
+}
+
+TEST(SasmProperties, AnyLimitsAndAnyPiecesHoldTheGuarantees) {
+  // Small limits cut blocks everywhere and write most lines as they arrive.
+  const Limits limit_sets[] = {{}, {.block_lines = 3, .block_bytes = 40, .long_line = 12}};
+  for (unsigned seed = 1; seed <= 20; ++seed) {
+    SCOPED_TRACE(seed);
+    LineGenerator generator(seed);
+    std::vector<LineGenerator::Line> lines;
+    const std::string input = Generate(generator, lines);
+    std::mt19937 random(seed);
+    for (const Limits& limits : limit_sets) {
+      for (const Layout& layout : {Spaces(), Tabs()}) {
+        ExpectGuarantees(input, layout, limits);
+        const std::string whole = FormatText(input, layout, limits);
+        Formatter formatter(layout, limits);
+        std::string output;
+        for (std::size_t at = 0, piece; at < input.size(); at += piece) {
+          piece = std::uniform_int_distribution<std::size_t>(1, 9)(random);
+          formatter.Feed(std::string_view(input).substr(at, piece), output);
+        }
+        formatter.Finish(output);
+        EXPECT_TRUE(output == whole) << "fed in pieces: " << FirstDifference(whole, output);
+      }
     }
   }
 }
@@ -250,6 +293,28 @@ TEST(SasmProperties, ArbitraryBytesHoldTheGuarantees) {
     }
     ExpectGuarantees(input, round % 2 == 0 ? Spaces() : Tabs());
   }
+}
+
+TEST(SasmProperties, ALongLineIsWrittenAsItArrives) {
+  const Limits limits{.long_line = 64};
+  std::string line = "label: db 0";
+  for (int i = 0; i < 1000; ++i) {
+    line += ",  1 , 'a;b'";
+  }
+  line += " ; end\n";
+  Formatter formatter(Spaces(), limits);
+  std::string output;
+  std::size_t written_early = 0;
+  for (std::size_t at = 0; at < line.size(); at += 100) {
+    formatter.Feed(std::string_view(line).substr(at, 100), output);
+    if (at + 100 < line.size()) {
+      written_early = output.size();
+    }
+  }
+  formatter.Finish(output);
+  EXPECT_GT(written_early, line.size() / 2) << "most of the line goes out before its end comes in";
+  EXPECT_EQ(output, FormatText(line, Spaces(), limits));
+  EXPECT_EQ(output.substr(0, 26), "label:  db      0, 1, 'a;b");
 }
 
 TEST(SasmProperties, LinesOfAnyLength) {
