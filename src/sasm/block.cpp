@@ -209,7 +209,7 @@ Columns BlockLayout::Measure(std::span<const HeldLine> lines) {
     reached[g] = Start(columns.MnemonicOf(kGroups[g]));
     needs_[g].clear();
   }
-  commas_.clear();
+  ends_.clear();
   for (const std::size_t i : members_) {
     const LineInfo& info = lines[i].info;
     const std::size_t g = GroupIndex(info.group);
@@ -219,14 +219,14 @@ Columns BlockLayout::Measure(std::span<const HeldLine> lines) {
     if (info.prefix.Empty()) {
       needs_[g].push_back(reached[g] + info.word_width + 1);
     }
-    if (info.comma_column >= 0) {
-      commas_.push_back({g, info.comma_column, i});
+    if (info.field_end >= 0) {
+      ends_.push_back({g, info.field_end, i});
     }
   }
   for (std::size_t g = 0; g < kGroupCount; ++g) {
     columns.OperandsOf(kGroups[g]) = Widen(needs_[g], layout_.operand_column);
   }
-  if (commas_.size() > 1) {
+  if (ends_.size() > 1) {
     FindTables(lines, columns, reached);
   }
   return columns;
@@ -235,32 +235,33 @@ Columns BlockLayout::Measure(std::span<const HeldLine> lines) {
 void BlockLayout::FindTables(std::span<const HeldLine> lines, const Columns& columns,
                              const Column (&reached)[kGroupCount]) {
   // A line whose mnemonic reaches its operand column cannot keep its operands' places.
-  std::erase_if(commas_, [&](const Comma& comma) {
+  std::erase_if(ends_, [&](const FieldEnd& comma) {
     return reached[comma.group] + lines[comma.line].info.word_width >=
            columns.OperandsOf(kGroups[comma.group]);
   });
-  std::sort(commas_.begin(), commas_.end(), [](const Comma& a, const Comma& b) {
+  std::sort(ends_.begin(), ends_.end(), [](const FieldEnd& a, const FieldEnd& b) {
     return a.group != b.group ? a.group < b.group : a.column < b.column;
   });
-  // Lines of a group whose first commas stood in one column make a table when they were padded
-  // to line up: the operands of one of them started further right than another's, after more
-  // than a blank, or blanks stood together before the comma of one of them.
-  for (std::size_t first = 0; first < commas_.size();) {
+  // Lines of a group whose first fields ended in one column (at a comma, or at the end of a
+  // single operand) make a table when they were padded to line up: the operands of one of them
+  // started further right than another's, after more than a blank, or blanks stood together in
+  // the first field of one of them.
+  for (std::size_t first = 0; first < ends_.size();) {
     std::size_t last = first;
-    Column left = lines[commas_[first].line].info.operand_column;
-    while (last < commas_.size() && commas_[last].group == commas_[first].group &&
-           commas_[last].column == commas_[first].column) {
-      left = std::min<Column>(left, lines[commas_[last].line].info.operand_column);
+    Column left = lines[ends_[first].line].info.operand_column;
+    while (last < ends_.size() && ends_[last].group == ends_[first].group &&
+           ends_[last].column == ends_[first].column) {
+      left = std::min<Column>(left, lines[ends_[last].line].info.operand_column);
       ++last;
     }
     bool padded = false;
     for (std::size_t k = first; k < last; ++k) {
-      const LineInfo& info = lines[commas_[k].line].info;
+      const LineInfo& info = lines[ends_[k].line].info;
       padded = padded || info.padded || (info.spaced && info.operand_column > left);
     }
     if (padded && last - first > 1) {
       for (std::size_t k = first; k < last; ++k) {
-        pads_[commas_[k].line] = lines[commas_[k].line].info.operand_column - left;
+        pads_[ends_[k].line] = lines[ends_[k].line].info.operand_column - left;
       }
     }
     first = last;
@@ -313,9 +314,10 @@ void BlockLayout::LayOut(std::string_view text, std::span<const HeldLine> lines,
     out.append(Slice(scratch_, copied, code.end));
     copied = code.end;
     const std::string_view line = Slice(text, lines[i].start, lines[i].start + lines[i].size);
-    // Where the comment stood matters only to a comment line under it.
+    // Where a comment after code stood matters only to a comment line under it.
     const bool below = i + 1 == lines.size() || lines[i + 1].info.kind == LineKind::kComment;
-    const Column input = below ? CommentColumn(line, info, layout_.tab_width) : -1;
+    const Column input =
+        below || info.code.Empty() ? CommentColumn(line, info, layout_.tab_width) : -1;
     LineWriter writer(out, layout_, code.column, code.empty);
     MoveToComment(info, input, columns, layout_, carry, writer);
     writer.Append(info.comment.In(line));

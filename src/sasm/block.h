@@ -119,8 +119,9 @@ class BlockLayout {
     return group == Group::kDefinition ? 0 : group == Group::kRepeat ? 1 : 2;
   }
 
-  /// A line whose operands may stand in an aligned table, by the column of its first comma.
-  struct Comma {
+  /// A line whose operands may stand in an aligned table, by the column where their first field
+  /// ended.
+  struct FieldEnd {
     std::size_t group = 0;  // index in kGroups
     Column column = 0;
     std::size_t line = 0;
@@ -129,7 +130,7 @@ class BlockLayout {
   /// The columns of the block, but for the comments; marks aligned tables in pads_.
   Columns Measure(std::span<const HeldLine> lines);
 
-  /// Marks in pads_ the lines of commas_ whose operands stand in aligned tables, given the
+  /// Marks in pads_ the lines of ends_ whose operands stand in aligned tables, given the
   /// columns their mnemonics REACHED, group by group.
   void FindTables(std::span<const HeldLine> lines, const Columns& columns,
                   const Column (&reached)[kGroupCount]);
@@ -150,7 +151,7 @@ class BlockLayout {
   std::vector<Column> pads_;        // each line's pad in an aligned table, -1 outside one
   std::vector<Column> needs_[kGroupCount];
   std::vector<std::size_t> members_;  // the lines with mnemonics that take a column
-  std::vector<Comma> commas_;
+  std::vector<FieldEnd> ends_;
 };
 
 }  // namespace sasm

@@ -286,10 +286,10 @@ void FieldSplitter::SplitSecondWord(LineInfo& info, Span second, unsigned kinds)
   }
 }
 
-/// Where the first comma of OPERANDS stands, or npos when there is none or a tab comes first: a
-/// tab's width changes as the operands move, and the comma with it. PADDED tells whether blanks
-/// stood together before it.
-std::size_t FirstComma(std::string_view operands, bool& padded) {
+/// Where the first field of OPERANDS ends: at its first comma, or at their end when there is none;
+/// npos when a tab comes first, whose width changes as the operands move, and the end with it.
+/// PADDED tells whether blanks stood together before it.
+std::size_t FirstFieldEnd(std::string_view operands, bool& padded) {
   for (std::size_t i = 0; i < operands.size();) {
     const char c = operands[i];
     if (c == ',') {
@@ -311,7 +311,7 @@ std::size_t FirstComma(std::string_view operands, bool& padded) {
       ++i;
     }
   }
-  return std::string_view::npos;
+  return operands.size();
 }
 
 /// True if CODE is a preprocessor or conditional line, which stays where it was written, so that
@@ -490,9 +490,9 @@ bool Classify(std::string_view line, bool complete, LineContext& context, int ta
       const std::size_t words_end = info.mnemonic2.Empty() ? info.mnemonic.end : info.mnemonic2.end;
       info.spaced = info.operands.begin - words_end > 1 || line[words_end] == '\t';
       const std::string_view operands = info.operands.In(line);
-      const std::size_t comma = FirstComma(operands, info.padded);
-      if (comma != std::string_view::npos) {
-        info.comma_column = info.operand_column + WidthOf(operands.substr(0, comma));
+      const std::size_t field_end = FirstFieldEnd(operands, info.padded);
+      if (field_end != std::string_view::npos) {
+        info.field_end = info.operand_column + WidthOf(Slice(operands, 0, field_end));
       }
     }
   }

@@ -78,8 +78,8 @@ struct LineInfo {
   std::int32_t word_width = 0;       // of the prefix and mnemonic, written out
   std::int32_t code_column = 0;      // where the code started
   std::int32_t operand_column = -1;  // where the operands started, -1 without operands
-  std::int32_t comma_column = -1;    // where the first comma of the operands stood, -1 without
-                                     // one or when a tab stands before it
+  std::int32_t field_end = -1;       // where the first field of the operands ended (at its
+                                     // comma or their end), -1 when a tab stood before that
   std::int32_t comment_column = -1;  // where the comment started, for a line without code (else
                                      // CommentColumn() works it out)
   bool spaced = false;               // more than one column stood between mnemonic and operands

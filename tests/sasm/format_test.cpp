@@ -100,6 +100,10 @@ const CorpusFile kCorpus[] = {
     {.source = CORPUS_DIR "/routines.asm", .expected = CORPUS_DIR "/routines.expected"},
     {.source = CORPUS_DIR "/macros.asm", .expected = CORPUS_DIR "/macros.expected"},
     {.source = CORPUS_DIR "/masm.asm", .expected = CORPUS_DIR "/masm.expected"},
+    {.source = CORPUS_DIR "/masm32.asm", .expected = CORPUS_DIR "/masm32.expected"},
+    {.source = CORPUS_DIR "/x86inc.asm", .expected = CORPUS_DIR "/x86inc.expected"},
+    {.source = CORPUS_DIR "/ideal.asm", .expected = CORPUS_DIR "/ideal.expected"},
+    {.source = CORPUS_DIR "/fasm.asm", .expected = CORPUS_DIR "/fasm.expected"},
 };
 
 TEST(SasmCorpus, FormatsAsExpectedAndHoldsTheGuarantees) {

@@ -122,6 +122,8 @@ TEST(SasmComments, ACommentLineUnderACommentStaysUnderIt) {
   const LayoutCase cases[] = {
       {"under the comment above", "mov ax,1 ; set\n         ; and keep\n", Spaces(),
        UpTo("        mov     ax, 1", 40) + "; set\n" + Blanks(40) + "; and keep\n"},
+      {"with code after it", "mov ax,1 ; set\n         ; and keep\nret\n", Spaces(),
+       UpTo("        mov     ax, 1", 40) + "; set\n" + Blanks(40) + "; and keep\n        ret\n"},
       {"a chain of them", "nop ; a\n    ; b\n    ; c\n", Spaces(),
        UpTo("        nop", 40) + "; a\n" + Blanks(40) + "; b\n" + Blanks(40) + "; c\n"},
       {"elsewhere, at the mnemonic column", "nop ; a\n  ; b\n", Spaces(),
