@@ -7,11 +7,12 @@
 #   fuzz     the libFuzzer targets, each for a short, fixed number of runs
 #   win64    the 64-bit Windows build, and the suite under Wine
 #   win32    the 32-bit Windows build, built and checked (this kernel cannot run 32-bit programs)
+#   corpus   sasm's release build over the real sources in ../shared/corpus, when it is there
 # Usage: scripts/test.sh [PHASE...]   (all of them, in this order, when none is named)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all_phases=(gcc lint install asan fuzz win64 win32)
+all_phases=(gcc lint install asan fuzz win64 win32 corpus)
 phases=("$@")
 [ ${#phases[@]} -gt 0 ] || phases=("${all_phases[@]}")
 
@@ -24,6 +25,7 @@ packages_for() {
     asan | fuzz) echo cmake ninja-build clang libclang-rt-14-dev libgtest-dev googletest indent ;;
     win64) echo cmake ninja-build g++-mingw-w64-x86-64-posix googletest wine64 ;;
     win32) echo cmake ninja-build g++-mingw-w64-i686-posix binutils-mingw-w64-i686 googletest ;;
+    corpus) echo cmake ninja-build g++ python3 ;;
     *)
       echo "unknown phase \"$1\"; the phases are: ${all_phases[*]}" >&2
       return 1
@@ -121,6 +123,17 @@ phase_win32() {
     ! grep -q 'DLL Name: lib' <<<"$header" || { echo "$program.exe needs MinGW DLLs beside it" >&2; exit 1; }
     echo "build/win32/$program.exe: 32-bit PE console program, no MinGW DLLs"
   done
+}
+
+phase_corpus() {
+  # Third-party sources kept beside the repository, never in it: a clone may not have them.
+  local shared=../shared
+  if [ ! -d "$shared/corpus" ] || [ ! -x "$shared/tools/sasm-corpus-check" ]; then
+    echo "no $shared/corpus with its check beside the repository: skipped"
+    return
+  fi
+  configure_and_build build/release -DCMAKE_BUILD_TYPE=Release -DVEMLO_TESTS=OFF >/dev/null
+  "$shared/tools/sasm-corpus-check" --sasm build/release/sasm --corpus "$shared/corpus"
 }
 
 for phase in "${phases[@]}"; do
