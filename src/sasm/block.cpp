@@ -243,9 +243,10 @@ void BlockLayout::FindTables(std::span<const HeldLine> lines, const Columns& col
     return a.group != b.group ? a.group < b.group : a.column < b.column;
   });
   // Lines of a group whose first fields ended in one column (at a comma, or at the end of a
-  // single operand) make a table when they were padded to line up: the operands of one of them
-  // started further right than another's, after more than a blank, or blanks stood together in
-  // the first field of one of them.
+  // single operand) make a table when they were padded to line up. A line belongs to it when its
+  // operands started furthest left, or when it shows the padding: its operands started after more
+  // than a blank, or blanks stood together in its first field. A line that shows none ended there
+  // by chance.
   for (std::size_t first = 0; first < ends_.size();) {
     std::size_t last = first;
     Column left = lines[ends_[first].line].info.operand_column;
@@ -254,14 +255,24 @@ void BlockLayout::FindTables(std::span<const HeldLine> lines, const Columns& col
       left = std::min<Column>(left, lines[ends_[last].line].info.operand_column);
       ++last;
     }
-    bool padded = false;
-    for (std::size_t k = first; k < last; ++k) {
+    const auto member = [&](std::size_t k) {
       const LineInfo& info = lines[ends_[k].line].info;
-      padded = padded || info.padded || (info.spaced && info.operand_column > left);
+      return info.operand_column == left || info.padded || info.spaced;
+    };
+    std::size_t members = 0;
+    bool padding = false;  // a member started right of the others, or padded its first field
+    for (std::size_t k = first; k < last; ++k) {
+      if (member(k)) {
+        const LineInfo& info = lines[ends_[k].line].info;
+        ++members;
+        padding = padding || info.operand_column > left || info.padded;
+      }
     }
-    if (padded && last - first > 1) {
+    if (members > 1 && padding) {
       for (std::size_t k = first; k < last; ++k) {
-        pads_[ends_[k].line] = lines[ends_[k].line].info.operand_column - left;
+        if (member(k)) {
+          pads_[ends_[k].line] = lines[ends_[k].line].info.operand_column - left;
+        }
       }
     }
     first = last;
