@@ -292,11 +292,7 @@ void BlockLayout::LayOut(std::string_view text, std::span<const HeldLine> lines,
   for (const HeldLine& held : lines) {
     const std::string_view line = Slice(text, held.start, held.start + held.size);
     const LineInfo& info = held.info;
-    for (const char c : Slice(line, 0, info.page_break)) {
-      if (!IsBlank(c)) {
-        scratch_.push_back(c);  // a page break takes no column
-      }
-    }
+    AppendPageBreaks(Slice(line, 0, info.page_break), scratch_);
     LineWriter writer(scratch_, layout_);
     const TailStart start =
         WriteCodeHead(line, info, columns, pads_[rendered_.size()], layout_, carry, writer);

@@ -44,11 +44,7 @@ class LineEnds {
 
 /// The number of bytes of TEXT other than blanks and tabs.
 std::size_t ContentOf(std::string_view text) {
-  std::size_t blanks = 0;
-  for (const char c : text) {
-    blanks += IsBlank(c) ? 1 : 0;
-  }
-  return text.size() - blanks;
+  return text.size() - static_cast<std::size_t>(std::count_if(text.begin(), text.end(), IsBlank));
 }
 
 }  // namespace
@@ -249,11 +245,7 @@ void Formatter::State::WriteAlone(std::string_view line, const LineInfo& info,
   const std::size_t start = out.size();
   switch (info.kind) {
     case LineKind::kPageBreak:
-      for (const char c : line) {
-        if (!IsBlank(c)) {
-          out.push_back(c);
-        }
-      }
+      AppendPageBreaks(line, out);
       break;
     case LineKind::kBinary:
       out.append(line);

@@ -48,11 +48,8 @@ Column WidthOf(std::string_view text, int tab_width, bool& plain) {
 
 /// The columns that TEXT, which holds no tab, takes.
 Column WidthOf(std::string_view text) {
-  Column width = 0;
-  for (const char c : text) {
-    width += IsContinuationByte(c) ? 0 : 1;
-  }
-  return width;
+  return static_cast<Column>(text.size()) -
+         std::count_if(text.begin(), text.end(), IsContinuationByte);
 }
 
 /// Works out the fields of a line's code. Words are looked at only as far as a decision needs
@@ -412,7 +409,7 @@ bool Classify(std::string_view line, bool complete, LineContext& context, int ta
     return true;
   }
   info.first_column = start == info.page_break;
-  info.code_column = column;
+  info.code_column = HeldColumn(column);
   const std::size_t code_begin = start;
   QuoteState quote;
   const std::size_t semicolon = FindComment(text, quote);
@@ -469,30 +466,30 @@ bool Classify(std::string_view line, bool complete, LineContext& context, int ta
     }
   }
   if (!info.label.Empty()) {
-    info.name_width = WidthOf(info.label.In(line), tab_width, info.plain);
+    info.name_width = HeldColumn(WidthOf(info.label.In(line), tab_width, info.plain));
     if (!info.label2.Empty()) {
-      info.name_width += 2 + WidthOf(info.label2.In(line), tab_width, info.plain);
+      info.name_width += HeldColumn(2 + WidthOf(info.label2.In(line), tab_width, info.plain));
     }
   }
   if (!info.mnemonic.Empty()) {
-    info.word_width = WidthOf(info.mnemonic.In(line), tab_width, info.plain);
+    info.word_width = HeldColumn(WidthOf(info.mnemonic.In(line), tab_width, info.plain));
     if (!info.prefix.Empty()) {
-      info.word_width += 1 + WidthOf(info.prefix.In(line), tab_width, info.plain);
+      info.word_width += HeldColumn(1 + WidthOf(info.prefix.In(line), tab_width, info.plain));
     }
     if (!info.mnemonic2.Empty()) {
-      info.word_width += 1 + WidthOf(info.mnemonic2.In(line), tab_width, info.plain);
+      info.word_width += HeldColumn(1 + WidthOf(info.mnemonic2.In(line), tab_width, info.plain));
     }
   }
   if (!info.operands.Empty()) {
-    info.operand_column = AdvanceColumn(
-        info.code_column, line.substr(code_begin, info.operands.begin - code_begin), tab_width);
+    info.operand_column = HeldColumn(AdvanceColumn(
+        info.code_column, line.substr(code_begin, info.operands.begin - code_begin), tab_width));
     if (info.kind == LineKind::kCode && code_complete) {
       const std::size_t words_end = info.mnemonic2.Empty() ? info.mnemonic.end : info.mnemonic2.end;
       info.spaced = info.operands.begin - words_end > 1 || line[words_end] == '\t';
       const std::string_view operands = info.operands.In(line);
       const std::size_t field_end = FirstFieldEnd(operands, info.padded);
       if (field_end != std::string_view::npos) {
-        info.field_end = info.operand_column + WidthOf(Slice(operands, 0, field_end));
+        info.field_end = HeldColumn(info.operand_column + WidthOf(Slice(operands, 0, field_end)));
       }
     }
   }

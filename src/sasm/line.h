@@ -13,8 +13,14 @@ namespace sasm {
 /// An offset in a line. A line held in a block is shorter than kMaxHeldLine.
 using Offset = std::uint32_t;
 
-/// The longest line that is held in a block; a longer one is written as it arrives.
-inline constexpr std::size_t kMaxHeldLine = std::size_t{1} << 30;
+/// The longest line that is held in a block; a longer one is written as it arrives. Its columns,
+/// tabs of the widest included, fit in 31 bits.
+inline constexpr std::size_t kMaxHeldLine = std::size_t{64} << 20;
+
+/// COLUMN of a line held in a block, as LineInfo keeps it.
+inline std::int32_t HeldColumn(Column column) {
+  return static_cast<std::int32_t>(column);
+}
 
 /// A stretch of a line, as offsets from its start.
 struct Span {

@@ -27,11 +27,7 @@ void LongLine::Begin(std::string_view head, bool complete, const LineInfo& info,
     text_.Write(head, writer);
     return;
   }
-  for (const char c : head.substr(0, info.page_break)) {
-    if (!IsBlank(c)) {
-      out.push_back(c);
-    }
-  }
+  AppendPageBreaks(head.substr(0, info.page_break), out);
   LineWriter writer(out, layout_);
   switch (info.kind) {
     case LineKind::kBlank:

@@ -2,11 +2,14 @@
 // words, the comment and display columns. Inline: the formatter runs them over every byte.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <string>
 #include <string_view>
 
 namespace sasm {
@@ -90,6 +93,13 @@ inline std::string_view TrimRight(std::string_view text) {
     --end;
   }
   return Slice(text, 0, end);
+}
+
+/// Appends TEXT to OUT but for its blanks and tabs: the page breaks of a line, which take no
+/// column.
+inline void AppendPageBreaks(std::string_view text, std::string& out) {
+  std::copy_if(text.begin(), text.end(), std::back_inserter(out),
+               [](char c) { return !IsBlank(c); });
 }
 
 /// Eight bytes from BYTES on, as one word, for looking at them all at once.
@@ -213,11 +223,10 @@ inline std::size_t FindComment(std::string_view text, QuoteState& state) {
     i += FirstMarked(match);
     if (text[i] == ';') {
       return i;
-    } else {
-      state.quote = text[i];
-      if ((i = CloseString(text, i + 1, state)) == std::string_view::npos) {
-        return std::string_view::npos;
-      }
+    }
+    state.quote = text[i];
+    if ((i = CloseString(text, i + 1, state)) == std::string_view::npos) {
+      return std::string_view::npos;
     }
   }
   return std::string_view::npos;
