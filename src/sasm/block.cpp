@@ -210,6 +210,7 @@ Columns BlockLayout::Measure(std::span<const HeldLine> lines) {
     needs_[g].clear();
   }
   ends_.clear();
+  bool padding = false;  // some line shows the padding that an aligned table needs
   for (const std::size_t i : members_) {
     const LineInfo& info = lines[i].info;
     const std::size_t g = GroupIndex(info.group);
@@ -221,12 +222,13 @@ Columns BlockLayout::Measure(std::span<const HeldLine> lines) {
     }
     if (info.field_end >= 0) {
       ends_.push_back({g, info.field_end, i});
+      padding = padding || info.spaced || info.padded;
     }
   }
   for (std::size_t g = 0; g < kGroupCount; ++g) {
     columns.OperandsOf(kGroups[g]) = Widen(needs_[g], layout_.operand_column);
   }
-  if (ends_.size() > 1) {
+  if (ends_.size() > 1 && padding) {
     FindTables(lines, columns, reached);
   }
   return columns;

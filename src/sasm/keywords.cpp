@@ -234,16 +234,4 @@ unsigned Classify(std::string_view word) {
   return 0;
 }
 
-bool IsWord(std::string_view word, std::string_view wanted) {
-  if (word.size() != wanted.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < word.size(); ++i) {
-    if (common::AsciiLower(word[i]) != wanted[i]) {
-      return false;
-    }
-  }
-  return true;
-}
-
 }  // namespace sasm

@@ -3,7 +3,10 @@
 // conditional assembly, in NASM, MASM, TASM and FASM spelling and x86inc's macros.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
+
+#include "common/paths.h"
 
 namespace sasm {
 
@@ -26,6 +29,16 @@ enum WordKind : unsigned {
 [[nodiscard]] unsigned Classify(std::string_view word);
 
 /// True if WORD is WANTED (given in lower case), without regard to ASCII case.
-[[nodiscard]] bool IsWord(std::string_view word, std::string_view wanted);
+[[nodiscard]] inline bool IsWord(std::string_view word, std::string_view wanted) {
+  if (word.size() != wanted.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    if (common::AsciiLower(word[i]) != wanted[i]) {
+      return false;
+    }
+  }
+  return true;
+}
 
 }  // namespace sasm
