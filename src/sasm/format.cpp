@@ -53,14 +53,17 @@ struct Formatter::State {
   State(const Layout& layout_in, const Limits& limits_in)
       : layout(layout_in), limits(limits_in), block(layout), long_line(layout) {}
 
+  /// Goes on with PIECE of the input.
+  void Feed(std::string_view piece, std::string& out);
+
   /// Takes INPUT in: its lines are held, laid out or written as they end.
   void Take(std::string_view input, std::string& out);
 
   /// Ends the line from line_start to END of text with LINE_END.
   void EndLine(std::size_t end, std::string_view line_end, std::string& out);
 
-  /// Holds the line from line_start to END of text, of which HELD tells, or writes it when it
-  /// ends a block.
+  /// Classifies the line from line_start to END of text and holds it, or writes it when it ends
+  /// a block; the line above ended with END_BEFORE.
   void HoldLine(std::size_t end, std::string_view line_end, std::string_view end_before,
                 std::string& out);
 
@@ -135,7 +138,7 @@ bool Formatter::State::StartLongLine(std::size_t end, bool complete, std::string
       return false;
     }
     info = LineInfo{};
-    info.kind = LineKind::kBinary;  // a word of a GiB is no source: copied as it is
+    info.kind = LineKind::kBinary;  // a word this long is no source: copied as it is
     context.continues = Continues::kNo;
   }
   Flush(out);
@@ -271,39 +274,46 @@ Formatter::Formatter(Formatter&&) noexcept = default;
 Formatter& Formatter::operator=(Formatter&&) noexcept = default;
 
 void Formatter::Feed(std::string_view input, std::string& out) {
-  State& state = *state_;
-  state.Compact();
-  if (state.cr_pending && !input.empty()) {
-    state.cr_pending = false;
+  // In pieces of a bounded size, so that what is held is bounded too however large INPUT is.
+  constexpr std::size_t kPiece = std::size_t{64} << 10;
+  for (std::size_t at = 0; at < input.size(); at += kPiece) {
+    state_->Feed(input.substr(at, kPiece), out);
+  }
+}
+
+void Formatter::State::Feed(std::string_view input, std::string& out) {
+  Compact();
+  if (cr_pending && !input.empty()) {
+    cr_pending = false;
     const bool crlf = input[0] == '\n';
     input.remove_prefix(crlf ? 1 : 0);
-    if (state.long_line.Active()) {
-      state.last_end = crlf ? kCrLf : kCr;
-      state.long_line.End(state.last_end, state.context, state.carry, out);
+    if (long_line.Active()) {
+      last_end = crlf ? kCrLf : kCr;
+      long_line.End(last_end, context, carry, out);
     } else {
-      const std::size_t cr = state.text.size() - 1;
+      const std::size_t cr = text.size() - 1;
       if (crlf) {
-        state.text.push_back('\n');
+        text.push_back('\n');
       }
-      state.EndLine(cr, crlf ? kCrLf : kCr, out);
+      EndLine(cr, crlf ? kCrLf : kCr, out);
     }
   }
-  while (state.long_line.Active() && !input.empty()) {
+  while (long_line.Active() && !input.empty()) {
     const std::size_t end = FindLineEnd(input);
     if (end == std::string_view::npos) {
-      state.long_line.Feed(input, state.carry, out);
+      long_line.Feed(input, carry, out);
       return;
     }
-    state.long_line.Feed(input.substr(0, end), state.carry, out);
+    long_line.Feed(input.substr(0, end), carry, out);
     if (input[end] == '\r' && end + 1 == input.size()) {
-      state.cr_pending = true;  // the next piece tells whether an LF follows
+      cr_pending = true;  // the next piece tells whether an LF follows
       return;
     }
-    state.last_end = input[end] == '\n' ? kLf : input[end + 1] == '\n' ? kCrLf : kCr;
-    state.long_line.End(state.last_end, state.context, state.carry, out);
-    input.remove_prefix(end + state.last_end.size());
+    last_end = input[end] == '\n' ? kLf : input[end + 1] == '\n' ? kCrLf : kCr;
+    long_line.End(last_end, context, carry, out);
+    input.remove_prefix(end + last_end.size());
   }
-  state.Take(input, out);
+  Take(input, out);
 }
 
 void Formatter::Finish(std::string& out) {
