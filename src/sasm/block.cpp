@@ -58,8 +58,13 @@ void WriteTail(std::string_view line, const LineInfo& info, TailStart start, int
 }  // namespace
 
 Columns Columns::Of(const Layout& layout) {
-  return {layout.mnemonic_column, layout.mnemonic_column, layout.operand_column,
-          layout.operand_column,  layout.operand_column,  layout.comment_column};
+  Columns columns;
+  columns.mnemonic = columns.definition = layout.mnemonic_column;
+  for (Column& operands : columns.operands) {
+    operands = layout.operand_column;
+  }
+  columns.comment = layout.comment_column;
+  return columns;
 }
 
 TailStart WriteCodeHead(std::string_view line, const LineInfo& info, const Columns& columns,
@@ -110,13 +115,13 @@ TailStart WriteCodeHead(std::string_view line, const LineInfo& info, const Colum
     writer.Append(info.label.In(line));
   }
   if (info.mnemonic.Empty()) {
-    carry.operand_output = Reach(writer.Now(), columns.instruction_operands, layout);
+    carry.operand_output = Reach(writer.Now(), columns.operands[Columns::kOthers], layout);
     return {};
   }
   const bool section = info.group == Group::kSection;
-  const Column operand_column = columns.OperandsOf(info.group);
+  const Column operand_column = columns.OperandsOf(info);
   if (!section) {
-    writer.MoveTo(columns.MnemonicOf(info.group));
+    writer.MoveTo(columns.MnemonicOf(info));
   }
   if (!info.prefix.Empty()) {
     writer.Append(info.prefix.In(line));
@@ -187,6 +192,8 @@ Columns BlockLayout::Measure(std::span<const HeldLine> lines) {
   Columns columns = Columns::Of(layout_);
   needs_[0].clear();
   members_.clear();
+  bool named_data = false;
+  bool named_structure = false;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const LineInfo& info = lines[i].info;
     if (info.kind != LineKind::kCode || info.mnemonic.Empty() || info.group == Group::kSection) {
@@ -195,56 +202,60 @@ Columns BlockLayout::Measure(std::span<const HeldLine> lines) {
     members_.push_back(i);
     if (info.group != Group::kInstruction && !info.label.Empty()) {
       needs_[0].push_back(info.name_width + 1);
+      (info.structure ? named_structure : named_data) = true;
     }
   }
   if (members_.empty()) {
     return columns;
   }
   columns.definition = Widen(needs_[0], layout_.mnemonic_column);
+  // A directive without a name stands under the named ones of its kind: a "db" that goes on with
+  // a table under the table's "db", an "ENDS" under "SEGMENT", but a "dw" in a macro with the
+  // mnemonics rather than under the "MACRO" after the macro's name.
+  columns.named_data = named_data;
+  columns.named_structure = named_structure;
   // The operands one blank past the longest directive or mnemonic of the lines that reach their
-  // column, each group apart. A prefixed instruction ("lock xadd") does not move them: it
-  // overflows on its own line.
-  Column reached[kGroupCount];
-  for (std::size_t g = 0; g < kGroupCount; ++g) {
-    reached[g] = Start(columns.MnemonicOf(kGroups[g]));
-    needs_[g].clear();
+  // column, each set apart. A prefixed instruction ("lock xadd") does not move them: it overflows
+  // on its own line.
+  for (std::vector<Column>& needs : needs_) {
+    needs.clear();
   }
   ends_.clear();
   bool padding = false;  // some line shows the padding that an aligned table needs
   for (const std::size_t i : members_) {
     const LineInfo& info = lines[i].info;
-    const std::size_t g = GroupIndex(info.group);
-    if (info.operands.Empty() || !AtColumn(info, columns.MnemonicOf(info.group))) {
+    const Column column = columns.MnemonicOf(info);
+    if (info.operands.Empty() || !AtColumn(info, column)) {
       continue;
     }
+    const Columns::OperandSet set = columns.OperandSetOf(info);
     if (info.prefix.Empty()) {
-      needs_[g].push_back(reached[g] + info.word_width + 1);
+      needs_[set].push_back(Start(column) + info.word_width + 1);
     }
     if (info.field_end >= 0) {
-      ends_.push_back({g, info.field_end, i});
+      ends_.push_back({set, info.field_end, i});
       padding = padding || info.spaced || info.padded;
     }
   }
-  for (std::size_t g = 0; g < kGroupCount; ++g) {
-    columns.OperandsOf(kGroups[g]) = Widen(needs_[g], layout_.operand_column);
+  for (std::size_t set = 0; set < Columns::kOperandSets; ++set) {
+    columns.operands[set] = Widen(needs_[set], layout_.operand_column);
   }
   if (ends_.size() > 1 && padding) {
-    FindTables(lines, columns, reached);
+    FindTables(lines, columns);
   }
   return columns;
 }
 
-void BlockLayout::FindTables(std::span<const HeldLine> lines, const Columns& columns,
-                             const Column (&reached)[kGroupCount]) {
+void BlockLayout::FindTables(std::span<const HeldLine> lines, const Columns& columns) {
   // A line whose mnemonic reaches its operand column cannot keep its operands' places.
-  std::erase_if(ends_, [&](const FieldEnd& comma) {
-    return reached[comma.group] + lines[comma.line].info.word_width >=
-           columns.OperandsOf(kGroups[comma.group]);
+  std::erase_if(ends_, [&](const FieldEnd& end) {
+    const LineInfo& info = lines[end.line].info;
+    return Start(columns.MnemonicOf(info)) + info.word_width >= columns.operands[end.set];
   });
   std::sort(ends_.begin(), ends_.end(), [](const FieldEnd& a, const FieldEnd& b) {
-    return a.group != b.group ? a.group < b.group : a.column < b.column;
+    return a.set != b.set ? a.set < b.set : a.column < b.column;
   });
-  // Lines of a group whose first fields ended in one column (at a comma, or at the end of a
+  // Lines of a set whose first fields ended in one column (at a comma, or at the end of a
   // single operand) make a table when they were padded to line up. A line belongs to it when its
   // operands started furthest left, or when it shows the padding: its operands started after more
   // than a blank, or blanks stood together in its first field. A line that shows none ended there
@@ -252,7 +263,7 @@ void BlockLayout::FindTables(std::span<const HeldLine> lines, const Columns& col
   for (std::size_t first = 0; first < ends_.size();) {
     std::size_t last = first;
     Column left = lines[ends_[first].line].info.operand_column;
-    while (last < ends_.size() && ends_[last].group == ends_[first].group &&
+    while (last < ends_.size() && ends_[last].set == ends_[first].set &&
            ends_[last].column == ends_[first].column) {
       left = std::min<Column>(left, lines[ends_[last].line].info.operand_column);
       ++last;

@@ -39,31 +39,44 @@ struct Carry {
 
 /// The columns of a block.
 struct Columns {
+  /// The kinds of lines that share a column of operands: definitions, NASM's "times", the rest.
+  enum OperandSet : std::size_t { kDefinitions, kRepeats, kOthers, kOperandSets };
+
   Column mnemonic = 0;              // mnemonics
   Column definition = 0;            // directives that follow a name, "times" too
-  Column definition_operands = 0;   // their operands
-  Column repeat_operands = 0;       // the operands of "times"
-  Column instruction_operands = 0;  // the operands of other mnemonics
+  Column operands[kOperandSets]{};  // operands, by OperandSet
   Column comment = 0;               // end-of-line comments
+  // Whether the block names data, and structure (PROC, SEGMENT): a directive without a name
+  // stands under the named ones of its kind, or else with the mnemonics.
+  bool named_data = false;
+  bool named_structure = false;
 
   /// The columns of a line alone: those of LAYOUT.
   static Columns Of(const Layout& layout);
 
-  /// The column of the mnemonic of a line of GROUP.
-  [[nodiscard]] Column MnemonicOf(Group group) const {
-    return group == Group::kInstruction ? mnemonic : definition;
+  /// The column of the mnemonic or directive of the line that INFO tells of.
+  [[nodiscard]] Column MnemonicOf(const LineInfo& info) const {
+    return UnderNames(info) ? definition : mnemonic;
   }
 
-  /// The column of the operands of a line of GROUP.
-  [[nodiscard]] Column& OperandsOf(Group group) { return OperandsIn(*this, group); }
-  [[nodiscard]] Column OperandsOf(Group group) const { return OperandsIn(*this, group); }
+  /// Which column of operands the line that INFO tells of takes.
+  [[nodiscard]] OperandSet OperandSetOf(const LineInfo& info) const {
+    if (info.group == Group::kRepeat) {
+      return kRepeats;
+    }
+    return UnderNames(info) ? kDefinitions : kOthers;
+  }
+
+  /// The column of the operands of the line that INFO tells of.
+  [[nodiscard]] Column OperandsOf(const LineInfo& info) const {
+    return operands[OperandSetOf(info)];
+  }
 
  private:
-  template <typename Self>
-  static auto OperandsIn(Self& self, Group group) -> decltype((self.repeat_operands)) {
-    return group == Group::kDefinition ? self.definition_operands
-           : group == Group::kRepeat   ? self.repeat_operands
-                                       : self.instruction_operands;
+  /// True if the line that INFO tells of is a definition that stands with the named ones.
+  [[nodiscard]] bool UnderNames(const LineInfo& info) const {
+    return (info.group == Group::kDefinition || info.group == Group::kRepeat) &&
+           (!info.label.Empty() || (info.structure ? named_structure : named_data));
   }
 };
 
@@ -110,19 +123,10 @@ class BlockLayout {
     bool empty = true;  // nothing of the line is written
   };
 
-  /// The groups whose lines share columns of operands.
-  static constexpr Group kGroups[] = {Group::kDefinition, Group::kRepeat, Group::kInstruction};
-  static constexpr std::size_t kGroupCount = std::size(kGroups);
-
-  /// The index of GROUP in kGroups.
-  static constexpr std::size_t GroupIndex(Group group) {
-    return group == Group::kDefinition ? 0 : group == Group::kRepeat ? 1 : 2;
-  }
-
   /// A line whose operands may stand in an aligned table, by the column where their first field
   /// ended.
   struct FieldEnd {
-    std::size_t group = 0;  // index in kGroups
+    Columns::OperandSet set = Columns::kOthers;
     Column column = 0;
     std::size_t line = 0;
   };
@@ -130,10 +134,8 @@ class BlockLayout {
   /// The columns of the block, but for the comments; marks aligned tables in pads_.
   Columns Measure(std::span<const HeldLine> lines);
 
-  /// Marks in pads_ the lines of ends_ whose operands stand in aligned tables, given the
-  /// columns their mnemonics REACHED, group by group.
-  void FindTables(std::span<const HeldLine> lines, const Columns& columns,
-                  const Column (&reached)[kGroupCount]);
+  /// Marks in pads_ the lines of ends_ whose operands stand in aligned tables.
+  void FindTables(std::span<const HeldLine> lines, const Columns& columns);
 
   /// Where a field written at COLUMN starts on a line that holds nothing before it.
   [[nodiscard]] Column Start(Column column) const;
@@ -149,7 +151,7 @@ class BlockLayout {
   std::string scratch_;             // the code of the lines, written out
   std::vector<Rendered> rendered_;  // each line's part of scratch_
   std::vector<Column> pads_;        // each line's pad in an aligned table, -1 outside one
-  std::vector<Column> needs_[kGroupCount];
+  std::vector<Column> needs_[Columns::kOperandSets];
   std::vector<std::size_t> members_;  // the lines with mnemonics that take a column
   std::vector<FieldEnd> ends_;
 };

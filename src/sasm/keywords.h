@@ -16,12 +16,14 @@ enum WordKind : unsigned {
   kNamesLabel = 2,           // db, equ, macro: the word before it is a name it defines
   kNamesLabelInColumn1 = 4,  // PROC, LABEL, rb: the same, on a line that starts in the first column
   kSize = 8,                 // BYTE, WORD: the same, unless an operand follows ("push word [bx]")
-  kSection = 16,    // section, .model, IDEAL, PROC, cglobal: as the first word, the line stands in
-                    // the first column
-  kIdealEnd = 32,   // ENDP, ENDS: as the first word in TASM's IDEAL mode, in the first column too
-  kCondition = 64,  // IF, ENDIF, include: as the first word, the line is kept where it was written
-  kAfterEnd = 128,  // if, macro, virtual: "end if" is one directive in FASM
-  kRepeat = 256,    // times: repeats the directive or instruction after it
+  kSection = 16,     // section, .model, IDEAL, PROC, cglobal: as the first word, the line stands in
+                     // the first column
+  kIdealEnd = 32,    // ENDP, ENDS: as the first word in TASM's IDEAL mode, in the first column too
+  kCondition = 64,   // IF, ENDIF, include, TITLE: as the first word, the line is kept where it
+                     // was written
+  kAfterEnd = 128,   // if, macro, virtual: "end if" is one directive in FASM
+  kRepeat = 256,     // times: repeats the directive or instruction after it
+  kStructure = 512,  // PROC, SEGMENT, MACRO: a definition of the program's structure, not data
 };
 
 /// The kinds of WORD (a WordKind mask, 0 for a word the layout does not know), compared without

@@ -186,7 +186,12 @@ bool FieldSplitter::SplitFirstWord(LineInfo& info, Span word, unsigned kinds) {
     info.group = Group::kDefinition;
     return true;
   }
-  if ((kinds & kCondition) != 0) {
+  // "page db 0" and "model equ 2" name a variable and a constant.
+  const auto second_names = [&] {
+    return !info.operands.Empty() && NameAt(info.operands.begin) &&
+           (Classify(Text(WordAt(info.operands.begin))) & kNamesLabel) != 0;
+  };
+  if ((kinds & kCondition) != 0 && !second_names()) {
     info.kind = LineKind::kAsWritten;
     info.group = Group::kNone;
     return true;
@@ -205,13 +210,9 @@ bool FieldSplitter::SplitFirstWord(LineInfo& info, Span word, unsigned kinds) {
       return true;
     }
   }
-  if ((kinds & kSection) != 0 || ((kinds & kIdealEnd) != 0 && ideal_)) {
-    // "page db 0" names a variable page.
-    if (info.operands.Empty() || !NameAt(info.operands.begin) ||
-        (Classify(Text(WordAt(info.operands.begin))) & kNamesLabel) == 0) {
-      info.group = Group::kSection;
-      return true;
-    }
+  if (((kinds & kSection) != 0 || ((kinds & kIdealEnd) != 0 && ideal_)) && !second_names()) {
+    info.group = Group::kSection;
+    return true;
   }
   // x86inc's named constant: "const name, db ...". Blanks around the comma do not matter, as
   // laying out the operands of "const" would change them.
@@ -464,6 +465,9 @@ bool Classify(std::string_view line, bool complete, LineContext& context, int ta
         context.ideal = false;
       }
     }
+  }
+  if (info.group == Group::kDefinition) {
+    info.structure = (sasm::Classify(info.mnemonic.In(line)) & kStructure) != 0;
   }
   if (!info.label.Empty()) {
     info.name_width = HeldColumn(WidthOf(info.label.In(line), tab_width, info.plain));

@@ -90,6 +90,7 @@ struct LineInfo {
                                      // CommentColumn() works it out)
   bool spaced = false;               // more than one column stood between mnemonic and operands
   bool padded = false;               // blanks stood together before the first comma of the operands
+  bool structure = false;      // a definition of the program's structure (PROC, SEGMENT), not data
   bool plain = true;           // no tab in the label and the mnemonic: their widths hold anywhere
   bool first_column = false;   // the code started in the first column
   bool ends_in_quote = false;  // the code ends inside an unclosed string
