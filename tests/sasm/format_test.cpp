@@ -118,6 +118,29 @@ TEST(SasmCorpus, FormatsAsExpectedAndHoldsTheGuarantees) {
   }
 }
 
+TEST(SasmCorpus, TheReadmeShowsWhatSasmMakesOfItsExamples) {
+  const std::optional<std::string> readme = support::ReadFile(EXAMPLES_DIR "/../README.md");
+  ASSERT_TRUE(readme);
+  // Each example: "Before:", a block of code, "After `sasm -noasm NAME`:" and a block of code.
+  const std::string before_mark = "Before:\n\n```\n";
+  const std::string after_mark = "After `sasm -noasm ";
+  std::size_t examples = 0;
+  for (std::size_t at = readme->find(before_mark); at != std::string::npos;
+       at = readme->find(before_mark, at + 1)) {
+    const std::size_t before = at + before_mark.size();
+    const std::size_t before_end = readme->find("```\n", before);
+    const std::size_t after_at = readme->find(after_mark, before_end);
+    ASSERT_NE(after_at, std::string::npos);
+    const std::size_t after = readme->find("```\n", after_at) + 4;
+    const std::size_t after_end = readme->find("```\n", after);
+    SCOPED_TRACE(readme->substr(after_at, readme->find('\n', after_at) - after_at));
+    EXPECT_EQ(FormatText(readme->substr(before, before_end - before), Spaces()),
+              readme->substr(after, after_end - after));
+    ++examples;
+  }
+  EXPECT_GT(examples, 0U) << "no example found: has the README's wording changed?";
+}
+
 TEST(SasmCorpus, FeedingInAnyPiecesGivesTheSameText) {
   const std::string input =
       support::ReadFile(std::string(CORPUS_DIR) + "/routines.asm").value_or("");
