@@ -87,14 +87,20 @@ class FieldSplitter {
     return from;
   }
 
-  /// True if the word from FROM on is a name (label characters and '=' only).
-  bool NameAt(std::size_t from) {
+  /// True if the word from FROM on is a name (label characters and '=' only); NAME is then that
+  /// word.
+  bool NameAt(std::size_t from, Span& name) {
     std::size_t end = from;
     while (end < code_.size() && IsNameChar(code_[end])) {
       ++end;
     }
     Touch(end);
+    name = {from, end};
     return end > from && (end == code_.size() || IsBlank(code_[end]));
+  }
+  bool NameAt(std::size_t from) {
+    Span name;
+    return NameAt(from, name);
   }
 
   /// Notes that a decision looked at the code up to END: at the end of code that goes on, it
@@ -107,7 +113,9 @@ class FieldSplitter {
 
   std::string_view Text(Span span) const { return span.In(code_); }
 
-  bool SplitLabel(LineInfo& info);
+  /// Splits off a label with its colon; gives where the run of label characters that starts the
+  /// code ended.
+  std::size_t SplitLabel(LineInfo& info);
   bool SplitFirstWord(LineInfo& info, Span word, unsigned kinds);
   void SplitSecondWord(LineInfo& info, Span second, unsigned kinds);
 
@@ -129,11 +137,15 @@ Group GroupOf(unsigned kinds) {
 
 bool FieldSplitter::Split(LineInfo& info) {
   info.kind = LineKind::kCode;
-  std::size_t at = begin_;
-  if (SplitLabel(info)) {
-    at = SkipBlanks(info.label.end);
+  const std::size_t run = SplitLabel(info);
+  Span word;
+  if (!info.label.Empty()) {
+    word = WordAt(SkipBlanks(info.label.end));
+  } else {
+    // The first word goes on from where its label characters ended.
+    word = WordAt(run);
+    word.begin = static_cast<Offset>(begin_);
   }
-  const Span word = WordAt(at);
   if (word.Empty()) {
     info.group = Group::kNone;
     return !undecided_;
@@ -145,28 +157,29 @@ bool FieldSplitter::Split(LineInfo& info) {
   if (info.label.Empty() && SplitFirstWord(info, word, kinds)) {
     return !undecided_;
   }
-  if (!info.operands.Empty() && NameAt(info.operands.begin)) {
-    SplitSecondWord(info, WordAt(info.operands.begin), kinds);
+  Span second;
+  if (!info.operands.Empty() && NameAt(info.operands.begin, second)) {
+    SplitSecondWord(info, second, kinds);
   }
   return !undecided_;
 }
 
 /// A label with its colon ("start:", "name::").
-bool FieldSplitter::SplitLabel(LineInfo& info) {
+std::size_t FieldSplitter::SplitLabel(LineInfo& info) {
   std::size_t end = begin_;
   while (end < code_.size() && IsLabelChar(code_[end])) {
     ++end;
   }
   Touch(end);
   if (end == begin_ || end == code_.size() || code_[end] != ':') {
-    return false;
+    return end;
   }
-  ++end;
+  const std::size_t run = end++;
   if (end < code_.size() && code_[end] == ':') {
     ++end;  // MASM's public label
   }
   info.label = {begin_, end};
-  return true;
+  return run;
 }
 
 /// The forms that the first word of a line without a label decides; false when it decides none.

@@ -197,8 +197,15 @@ inline std::size_t SkipTextLiteral(std::string_view text, std::size_t start) {
 /// Where the first word of TEXT ends: at its first blank outside a string.
 inline std::size_t WordEnd(std::string_view text) {
   std::size_t end = 0;
-  while (end < text.size() && !IsBlank(text[end])) {
-    end = IsQuote(text[end]) ? SkipString(text, end) : end + 1;
+  while (end < text.size()) {
+    const char c = text[end];
+    if (!Is(c, kBlank | kQuote)) {
+      ++end;
+    } else if (IsBlank(c)) {
+      break;
+    } else {
+      end = SkipString(text, end);
+    }
   }
   return end;
 }
