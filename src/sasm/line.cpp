@@ -372,7 +372,9 @@ bool Decidable(std::string_view text) {
   return !IsWord(text.substr(0, word_end), "end") || (!rest.empty() && WordEnd(rest) < rest.size());
 }
 
-bool Classify(std::string_view line, bool complete, LineContext& context, int tab_width,
+/// Fills INFO with what LINE (the whole line when COMPLETE, else its beginning) is; false when its
+/// beginning is too short to tell.
+bool Describe(std::string_view line, bool complete, LineContext& context, int tab_width,
               LineInfo& info) {
   const LineContext above = context;
   context.continues = Continues::kNo;
@@ -480,7 +482,7 @@ bool Classify(std::string_view line, bool complete, LineContext& context, int ta
     }
   }
   if (info.group == Group::kDefinition) {
-    info.structure = (sasm::Classify(info.mnemonic.In(line)) & kStructure) != 0;
+    info.structure = (Classify(info.mnemonic.In(line)) & kStructure) != 0;
   }
   if (!info.label.Empty()) {
     info.name_width = HeldColumn(WidthOf(info.label.In(line), tab_width, info.plain));
@@ -540,13 +542,13 @@ Continues ContinuesWith(char last, const LineInfo& info) {
 }
 
 void ClassifyLine(std::string_view line, LineContext& context, int tab_width, LineInfo& info) {
-  (void)Classify(line, true, context, tab_width, info);
+  (void)Describe(line, true, context, tab_width, info);
 }
 
 bool ClassifyHead(std::string_view head, bool complete, LineContext& context, int tab_width,
                   LineInfo& info) {
   const LineContext before = context;
-  if (Classify(head, complete, context, tab_width, info)) {
+  if (Describe(head, complete, context, tab_width, info)) {
     return true;
   }
   context = before;
