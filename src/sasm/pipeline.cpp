@@ -1,5 +1,6 @@
 #include "sasm/pipeline.h"
 
+#include <system_error>
 #include <utility>
 
 namespace sasm {
@@ -65,8 +66,18 @@ void Pipeline::Submit(Batch batch, std::string& out) {
 }
 
 void Pipeline::Start() {
-  if (!Started() && std::thread::hardware_concurrency() > 1) {
+  if (Started() || std::thread::hardware_concurrency() < 2) {
+    return;
+  }
+  // Between two collections the second thread finishes at most the one it has, those waiting and
+  // the one submitted just before the second: with room for them made now, it never allocates,
+  // which it could not report.
+  done_.reserve(kWaiting + 2);
+  collected_.reserve(kWaiting + 2);
+  try {
     thread_ = std::thread([this] { Run(); });
+  } catch (const std::system_error&) {
+    // No thread to be had: the work stays on this one.
   }
 }
 
