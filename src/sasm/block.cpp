@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <iterator>
 
 namespace sasm {
 namespace {
@@ -61,7 +60,9 @@ void WriteTail(std::string_view line, const LineInfo& info, TailStart start, int
 Columns Columns::Of(const Layout& layout) {
   Columns columns;
   columns.mnemonic = columns.definition = layout.mnemonic_column;
-  std::fill(std::begin(columns.operands), std::end(columns.operands), layout.operand_column);
+  for (Column& operands : columns.operands) {
+    operands = layout.operand_column;
+  }
   columns.comment = layout.comment_column;
   return columns;
 }
@@ -187,17 +188,14 @@ Column BlockLayout::Widen(std::vector<Column>& needs, Column base) {
   return base;
 }
 
-Columns BlockLayout::Measure(std::string_view text, std::span<HeldLine> lines) {
+Columns BlockLayout::Measure(std::span<const HeldLine> lines) {
   Columns columns = Columns::Of(layout_);
   needs_[0].clear();
   members_.clear();
   bool named_data = false;
   bool named_structure = false;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    HeldLine& held = lines[i];
-    const LineInfo& info = held.info;
-    MeasureLine(Slice(text, held.start, held.start + held.size), true, layout_.tab_width,
-                held.info);
+    const LineInfo& info = lines[i].info;
     if (info.kind != LineKind::kCode || info.mnemonic.Empty() || info.group == Group::kSection) {
       continue;
     }
@@ -294,10 +292,10 @@ void BlockLayout::FindTables(std::span<const HeldLine> lines, const Columns& col
   }
 }
 
-void BlockLayout::LayOut(std::string_view text, std::span<HeldLine> lines, Carry& carry,
+void BlockLayout::LayOut(std::string_view text, std::span<const HeldLine> lines, Carry& carry,
                          std::string& out) {
   pads_.assign(lines.size(), -1);
-  Columns columns = Measure(text, lines);
+  Columns columns = Measure(lines);
   // The code of the lines goes to scratch_ first, and with it the line ends of the lines without
   // a comment, which are then done; the others wait for the column of their comments.
   scratch_.clear();

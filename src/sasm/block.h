@@ -111,8 +111,9 @@ class BlockLayout {
   explicit BlockLayout(const Layout& layout) : layout_(layout) {}
 
   /// Appends to OUT the LINES of one block, whose text is in TEXT, laid out, each with its line
-  /// end; measures them first (MeasureLine()).
-  void LayOut(std::string_view text, std::span<HeldLine> lines, Carry& carry, std::string& out);
+  /// end.
+  void LayOut(std::string_view text, std::span<const HeldLine> lines, Carry& carry,
+              std::string& out);
 
  private:
   /// Where the code of a line ends in scratch_.
@@ -130,9 +131,8 @@ class BlockLayout {
     std::size_t line = 0;
   };
 
-  /// Measures the LINES of a block, whose text is in TEXT, and gives its columns, but for the
-  /// comments; marks aligned tables in pads_.
-  Columns Measure(std::string_view text, std::span<HeldLine> lines);
+  /// The columns of the block, but for the comments; marks aligned tables in pads_.
+  Columns Measure(std::span<const HeldLine> lines);
 
   /// Marks in pads_ the lines of ends_ whose operands stand in aligned tables.
   void FindTables(std::span<const HeldLine> lines, const Columns& columns);
@@ -147,8 +147,8 @@ class BlockLayout {
   /// stands far beyond the rest is left out.
   [[nodiscard]] static Column Widen(std::vector<Column>& needs, Column base);
 
-  Layout layout_;        // its own, apart from the reading side's, as it may be on another thread
-  std::string scratch_;  // the code of the lines, written out
+  const Layout& layout_;
+  std::string scratch_;             // the code of the lines, written out
   std::vector<Rendered> rendered_;  // each line's part of scratch_
   std::vector<Column> pads_;        // each line's pad in an aligned table, -1 outside one
   std::vector<Column> needs_[Columns::kOperandSets];

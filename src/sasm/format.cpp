@@ -6,7 +6,6 @@
 #include "sasm/block.h"
 #include "sasm/line.h"
 #include "sasm/long_line.h"
-#include "sasm/pipeline.h"
 
 namespace sasm {
 namespace {
@@ -48,60 +47,39 @@ std::size_t ContentOf(std::string_view text) {
   return text.size() - static_cast<std::size_t>(std::count_if(text.begin(), text.end(), IsBlank));
 }
 
-/// Lays out batches. On the second thread once it runs, it is kept a cache line apart from what the
-/// reading side writes, which spares them from taking it from each other at every line.
-struct alignas(64) BatchLayout {
-  explicit BatchLayout(const Layout& layout) : block(layout) {}
-
-  /// Appends to OUT the parts of BATCH laid out.
-  void LayOut(Batch& batch, std::string& out);
-
-  /// Writes LINE, which ends a block, with LINE_END; the line above ended with END_BEFORE.
-  void WriteAlone(std::string_view line, const LineInfo& info, std::string_view line_end,
-                  std::string_view end_before, std::string& out);
-
-  Carry carry;  // what the lines laid out leave for the next
-  BlockLayout block;
-};
-
 }  // namespace
 
 struct Formatter::State {
   State(const Layout& layout_in, const Limits& limits_in)
-      : layout(layout_in),
-        limits(limits_in),
-        long_line(layout),
-        laying(std::make_unique<BatchLayout>(layout)),
-        pipeline([laying = laying.get()](Batch& done, std::string& out) {
-          laying->LayOut(done, out);
-        }) {}
+      : layout(layout_in), limits(limits_in), block(layout), long_line(layout) {}
 
-  /// Goes on with INPUT, a piece of the input.
-  void Feed(std::string_view input, std::string& out);
+  /// Goes on with PIECE of the input.
+  void Feed(std::string_view piece, std::string& out);
 
-  /// Takes INPUT in: its lines are held, cut into blocks or written as they end.
+  /// Takes INPUT in: its lines are held, laid out or written as they end.
   void Take(std::string_view input, std::string& out);
 
   /// Ends the line from line_start to END of text with LINE_END.
   void EndLine(std::size_t end, std::string_view line_end, std::string& out);
 
-  /// Classifies the line from line_start to END of text and holds it in the block, or alone
-  /// when it ends a block; the line above ended with END_BEFORE.
-  void HoldLine(std::size_t end, std::string_view line_end, std::string_view end_before);
+  /// Classifies the line from line_start to END of text and holds it, or writes it when it ends
+  /// a block; the line above ended with END_BEFORE.
+  void HoldLine(std::size_t end, std::string_view line_end, std::string_view end_before,
+                std::string& out);
 
   /// Starts writing the line from line_start to END of text as it arrives, when its beginning
   /// tells enough of it; COMPLETE when the line has ended there. True if it started.
   bool StartLongLine(std::size_t end, bool complete, std::string& out);
 
-  /// Ends the block at line END of the batch; the next one starts there.
-  void EndBlock(std::size_t end);
+  /// Lays out the held lines and lets them go.
+  void Flush(std::string& out);
 
-  /// Ends the block with the last line held.
-  void Flush();
+  /// Drops from text what is laid out or written.
+  void Compact();
 
-  /// Hands the blocks ended so far to the pipeline and drops from text what they and the lines
-  /// written as they arrived took.
-  void HandOver(std::string& out);
+  /// Writes LINE, which ends a block, with LINE_END; the line above ended with END_BEFORE.
+  void WriteAlone(std::string_view line, const LineInfo& info, std::string_view line_end,
+                  std::string_view end_before, std::string& out);
 
   /// True when the held lines reach the limits of a block.
   bool BlockFull();
@@ -109,27 +87,23 @@ struct Formatter::State {
   Layout layout;
   Limits limits;
   LineContext context;
+  Carry carry;
+  BlockLayout block;
   LongLine long_line;
-  // What is not written yet: the text of the parts ended, of the held block, then of the
-  // unfinished line, and the lines of the parts and the block.
-  Batch batch;
-  std::size_t block_first = 0;    // where the held block starts in batch.lines
-  std::size_t held_start = 0;     // and in text
+  std::string text;               // what is not written yet: held lines, then the unfinished one
+  std::vector<HeldLine> lines;    // the held lines
+  std::size_t held_start = 0;     // where the held lines start in text
   std::size_t line_start = 0;     // where the unfinished line starts in text
   std::size_t counted = 0;        // of the unfinished line, how much line_content counts
   std::size_t line_content = 0;   // bytes other than blanks and tabs in it
-  std::size_t counted_lines = 0;  // up to where in batch.lines held_content counts
+  std::size_t counted_lines = 0;  // of the held lines, how many held_content counts
   std::size_t held_content = 0;
   std::size_t next_try = 0;  // the unfinished line's size at which StartLongLine() tries again
-  std::size_t taken = 0;     // bytes of input so far
   bool cr_pending = false;   // text ends in a CR, which may start a CR LF
   std::string_view last_end = kLf;
-  std::unique_ptr<BatchLayout> laying;  // the pipeline's, or a long line's once it is drained
-  Pipeline pipeline;                    // last: its thread uses laying
 };
 
 void Formatter::State::Take(std::string_view input, std::string& out) {
-  std::string& text = batch.text;
   std::size_t scan = text.size();
   text.append(input);
   LineEnds ends(text);
@@ -156,7 +130,7 @@ void Formatter::State::Take(std::string_view input, std::string& out) {
 }
 
 bool Formatter::State::StartLongLine(std::size_t end, bool complete, std::string& out) {
-  const std::string_view head = Slice(batch.text, line_start, end);
+  const std::string_view head = std::string_view(text).substr(line_start, end - line_start);
   LineInfo info;
   if (!ClassifyHead(head, complete, context, layout.tab_width, info)) {
     if (head.size() < kMaxHeldLine) {
@@ -167,14 +141,8 @@ bool Formatter::State::StartLongLine(std::size_t end, bool complete, std::string
     info.kind = LineKind::kBinary;  // a word this long is no source: copied as it is
     context.continues = Continues::kNo;
   }
-  // What is held goes out first, here: the text stays where the line lies.
-  Flush();
-  pipeline.Drain(out);
-  laying->LayOut(batch, out);
-  batch.parts.clear();
-  batch.lines.clear();
-  block_first = counted_lines = 0;
-  long_line.Begin(head, complete, info, context, laying->carry, out);
+  Flush(out);
+  long_line.Begin(head, complete, info, context, carry, out);
   held_start = line_start = end;
   counted = line_content = next_try = 0;
   return true;
@@ -183,59 +151,63 @@ bool Formatter::State::StartLongLine(std::size_t end, bool complete, std::string
 void Formatter::State::EndLine(std::size_t end, std::string_view line_end, std::string& out) {
   const std::string_view end_before = last_end;
   last_end = line_end;
+  const std::size_t next = end + line_end.size();
   const std::size_t size = end - line_start;
   if ((size > limits.long_line &&
-       line_content + ContentOf(Slice(batch.text, line_start + counted, end)) > limits.long_line) ||
+       line_content + ContentOf(Slice(text, line_start + counted, end)) > limits.long_line) ||
       size >= kMaxHeldLine) {
     (void)StartLongLine(end, true, out);
-    long_line.End(line_end, context, laying->carry, out);
-    held_start = line_start = end + line_end.size();
+    long_line.End(line_end, context, carry, out);
+    held_start = line_start = next;
     return;
   }
-  HoldLine(end, line_end, end_before);
-  line_start = end + line_end.size();
+  HoldLine(end, line_end, end_before, out);
+  line_start = next;
   counted = line_content = 0;
-  if (block_first == batch.lines.size()) {
+  if (lines.empty()) {
     held_start = line_start;
   }
 }
 
 void Formatter::State::HoldLine(std::size_t end, std::string_view line_end,
-                                std::string_view end_before) {
-  std::vector<HeldLine>& lines = batch.lines;
+                                std::string_view end_before, std::string& out) {
+  const std::string_view line = std::string_view(text).substr(line_start, end - line_start);
   // Copied from a made one, which costs less than making each anew.
   static constexpr HeldLine kFresh{};
   HeldLine& held = lines.emplace_back(kFresh);
   held.start = line_start;
-  held.size = end - line_start;
+  held.size = line.size();
   held.line_end = line_end;
-  ClassifyLine(Slice(batch.text, line_start, end), context, layout.tab_width, held.info);
+  ClassifyLine(line, context, layout.tab_width, held.info);
   switch (held.info.kind) {
     case LineKind::kBlank:
     case LineKind::kPageBreak:
     case LineKind::kBinary:
-    case LineKind::kVerbatim:
-      EndBlock(lines.size() - 1);
-      batch.parts.push_back(
-          {.first = block_first, .count = 1, .alone = true, .end_before = end_before});
-      block_first = counted_lines = lines.size();
+    case LineKind::kVerbatim: {
+      const LineInfo info = held.info;
+      lines.pop_back();
+      Flush(out);
+      WriteAlone(line, info, line_end, end_before, out);
       return;
+    }
     default:
       break;
   }
-  if (held.info.page_break > 0 && lines.size() - block_first > 1) {
+  if (held.info.page_break > 0 && lines.size() > 1) {
     // A new page starts a new block.
-    EndBlock(lines.size() - 1);
-    held_start = line_start;
+    const HeldLine page = held;
+    lines.pop_back();
+    Flush(out);
+    lines.push_back(page);
+    held_start = page.start;
   }
   if (BlockFull()) {
-    Flush();
+    Flush(out);
   }
 }
 
 bool Formatter::State::BlockFull() {
-  const std::vector<HeldLine>& lines = batch.lines;
-  if (lines.size() - block_first >= limits.block_lines) {
+  if (lines.size() >= limits.block_lines) {
     return true;
   }
   const HeldLine& last = lines.back();
@@ -244,69 +216,35 @@ bool Formatter::State::BlockFull() {
   }
   for (; counted_lines < lines.size(); ++counted_lines) {
     const HeldLine& line = lines[counted_lines];
-    held_content += ContentOf(Slice(batch.text, line.start, line.start + line.size));
+    held_content += ContentOf(std::string_view(text).substr(line.start, line.size));
   }
   return held_content >= limits.block_bytes;
 }
 
-void Formatter::State::EndBlock(std::size_t end) {
-  if (end > block_first) {
-    batch.parts.push_back({.first = block_first, .count = end - block_first});
+void Formatter::State::Flush(std::string& out) {
+  if (!lines.empty()) {
+    block.LayOut(text, lines, carry, out);
+    lines.clear();
   }
-  block_first = counted_lines = end;
-  held_content = 0;
-}
-
-void Formatter::State::Flush() {
-  EndBlock(batch.lines.size());
   held_start = line_start;
+  counted_lines = held_content = 0;
 }
 
-void Formatter::State::HandOver(std::string& out) {
+void Formatter::State::Compact() {
   if (held_start == 0) {
     return;
   }
-  if (batch.parts.empty()) {
-    // Nothing to lay out: what lies before the held block was written already.
-    batch.text.erase(0, held_start);
-    for (HeldLine& line : batch.lines) {
-      line.start -= held_start;
-    }
-  } else {
-    Batch next = pipeline.Fresh();
-    next.text.assign(batch.text, held_start);
-    for (std::size_t i = block_first; i < batch.lines.size(); ++i) {
-      HeldLine& line = next.lines.emplace_back(batch.lines[i]);
-      line.start -= held_start;
-    }
-    batch.lines.resize(block_first);
-    std::swap(batch, next);
-    if (taken >= limits.second_thread) {
-      pipeline.Start();
-    }
-    pipeline.Submit(std::move(next), out);
-    counted_lines -= block_first;
-    block_first = 0;
+  text.erase(0, held_start);
+  for (HeldLine& line : lines) {
+    line.start -= held_start;
   }
   line_start -= held_start;
   held_start = 0;
 }
 
-void BatchLayout::LayOut(Batch& batch, std::string& out) {
-  for (const Batch::Part& part : batch.parts) {
-    const std::span<HeldLine> lines(batch.lines.data() + part.first, part.count);
-    if (part.alone) {
-      const HeldLine& line = lines.front();
-      WriteAlone(Slice(batch.text, line.start, line.start + line.size), line.info, line.line_end,
-                 part.end_before, out);
-    } else {
-      block.LayOut(batch.text, lines, carry, out);
-    }
-  }
-}
-
-void BatchLayout::WriteAlone(std::string_view line, const LineInfo& info, std::string_view line_end,
-                             std::string_view end_before, std::string& out) {
+void Formatter::State::WriteAlone(std::string_view line, const LineInfo& info,
+                                  std::string_view line_end, std::string_view end_before,
+                                  std::string& out) {
   const std::size_t start = out.size();
   switch (info.kind) {
     case LineKind::kPageBreak:
@@ -344,18 +282,18 @@ void Formatter::Feed(std::string_view input, std::string& out) {
 }
 
 void Formatter::State::Feed(std::string_view input, std::string& out) {
-  taken += input.size();
+  Compact();
   if (cr_pending && !input.empty()) {
     cr_pending = false;
     const bool crlf = input[0] == '\n';
     input.remove_prefix(crlf ? 1 : 0);
     if (long_line.Active()) {
       last_end = crlf ? kCrLf : kCr;
-      long_line.End(last_end, context, laying->carry, out);
+      long_line.End(last_end, context, carry, out);
     } else {
-      const std::size_t cr = batch.text.size() - 1;
+      const std::size_t cr = text.size() - 1;
       if (crlf) {
-        batch.text.push_back('\n');
+        text.push_back('\n');
       }
       EndLine(cr, crlf ? kCrLf : kCr, out);
     }
@@ -363,39 +301,35 @@ void Formatter::State::Feed(std::string_view input, std::string& out) {
   while (long_line.Active() && !input.empty()) {
     const std::size_t end = FindLineEnd(input);
     if (end == std::string_view::npos) {
-      long_line.Feed(input, laying->carry, out);
+      long_line.Feed(input, carry, out);
       return;
     }
-    long_line.Feed(input.substr(0, end), laying->carry, out);
+    long_line.Feed(input.substr(0, end), carry, out);
     if (input[end] == '\r' && end + 1 == input.size()) {
       cr_pending = true;  // the next piece tells whether an LF follows
       return;
     }
     last_end = input[end] == '\n' ? kLf : input[end + 1] == '\n' ? kCrLf : kCr;
-    long_line.End(last_end, context, laying->carry, out);
+    long_line.End(last_end, context, carry, out);
     input.remove_prefix(end + last_end.size());
   }
   Take(input, out);
-  HandOver(out);
 }
 
 void Formatter::Finish(std::string& out) {
   State& state = *state_;
   if (state.long_line.Active()) {
     // A last line without a line end gets the one before it.
-    state.long_line.End(state.cr_pending ? kCr : state.last_end, state.context, state.laying->carry,
-                        out);
+    state.long_line.End(state.cr_pending ? kCr : state.last_end, state.context, state.carry, out);
   } else if (state.cr_pending) {
-    state.EndLine(state.batch.text.size() - 1, kCr, out);
-  } else if (state.batch.text.size() > state.line_start) {
-    const std::size_t end = state.batch.text.size();
-    state.batch.text.append(state.last_end);
+    state.EndLine(state.text.size() - 1, kCr, out);
+  } else if (state.text.size() > state.line_start) {
+    const std::size_t end = state.text.size();
+    state.text.append(state.last_end);
     state.EndLine(end, state.last_end, out);
   }
   state.cr_pending = false;
-  state.Flush();
-  state.HandOver(out);
-  state.pipeline.Drain(out);
+  state.Flush(out);
 }
 
 std::string FormatText(std::string_view text, const Layout& layout, const Limits& limits) {

@@ -20,17 +20,13 @@ struct Layout {
   bool tabs = false;        // align with tab characters instead of blanks
 };
 
-/// How much the formatter holds before it writes, and when it lays out beside reading. Counts of
-/// a block and a line leave out blanks and tabs, the bytes that formatting changes, so that
-/// formatted text is cut into the same blocks again.
+/// How much the formatter holds before it writes. Counts leave out blanks and tabs, the bytes that
+/// formatting changes, so that formatted text is cut into the same blocks again.
 struct Limits {
-  std::size_t block_lines = 2048;                    // a block is cut after this many lines
-  std::size_t block_bytes = std::size_t{1} << 20;    // or after the line that brings it this far
-  std::size_t long_line = std::size_t{64} << 10;     // a longer line stands alone and is written as
-                                                     // it arrives
-  std::size_t second_thread = std::size_t{1} << 20;  // once this much input has come, blocks are
-                                                     // laid out on a second thread (where the
-                                                     // machine has one); the output is the same
+  std::size_t block_lines = 2048;                  // a block is cut after this many lines
+  std::size_t block_bytes = std::size_t{1} << 20;  // or after the line that brings it this far
+  std::size_t long_line = std::size_t{64} << 10;   // a longer line stands alone and is written as
+                                                   // it arrives
 };
 
 /// Formats a text handed to it in pieces of any size.
@@ -40,8 +36,7 @@ struct Limits {
 /// it ends, a line longer than Limits::long_line is written as it arrives. The caller owns OUT and
 /// may write it out and empty it between calls. Each line keeps its own line end, LF, CR LF or a
 /// lone CR; a last line without one gets the one before it (LF if there is none before). Memory
-/// stays bounded by the limits and the longest word that starts a line. On a second thread, the
-/// output of a block may come with a later call; Finish() appends all that is left.
+/// stays bounded by the limits and the longest word that starts a line.
 class Formatter {
  public:
   explicit Formatter(const Layout& layout, const Limits& limits = {});

@@ -303,10 +303,6 @@ void FieldSplitter::SplitSecondWord(LineInfo& info, Span second, unsigned kinds)
 std::size_t FirstFieldEnd(std::string_view operands, bool& padded) {
   for (std::size_t i = 0; i < operands.size();) {
     const char c = operands[i];
-    if (!Is(c, kBlank | kComma | kQuote)) {
-      ++i;
-      continue;
-    }
     if (c == ',') {
       return i;
     }
@@ -485,6 +481,37 @@ bool Describe(std::string_view line, bool complete, LineContext& context, int ta
       }
     }
   }
+  if (info.group == Group::kDefinition) {
+    info.structure = (Classify(info.mnemonic.In(line)) & kStructure) != 0;
+  }
+  if (!info.label.Empty()) {
+    info.name_width = HeldColumn(WidthOf(info.label.In(line), tab_width, info.plain));
+    if (!info.label2.Empty()) {
+      info.name_width += HeldColumn(2 + WidthOf(info.label2.In(line), tab_width, info.plain));
+    }
+  }
+  if (!info.mnemonic.Empty()) {
+    info.word_width = HeldColumn(WidthOf(info.mnemonic.In(line), tab_width, info.plain));
+    if (!info.prefix.Empty()) {
+      info.word_width += HeldColumn(1 + WidthOf(info.prefix.In(line), tab_width, info.plain));
+    }
+    if (!info.mnemonic2.Empty()) {
+      info.word_width += HeldColumn(1 + WidthOf(info.mnemonic2.In(line), tab_width, info.plain));
+    }
+  }
+  if (!info.operands.Empty()) {
+    info.operand_column = HeldColumn(AdvanceColumn(
+        info.code_column, line.substr(code_begin, info.operands.begin - code_begin), tab_width));
+    if (info.kind == LineKind::kCode && code_complete) {
+      const std::size_t words_end = info.mnemonic2.Empty() ? info.mnemonic.end : info.mnemonic2.end;
+      info.spaced = info.operands.begin - words_end > 1 || line[words_end] == '\t';
+      const std::string_view operands = info.operands.In(line);
+      const std::size_t field_end = FirstFieldEnd(operands, info.padded);
+      if (field_end != std::string_view::npos) {
+        info.field_end = HeldColumn(info.operand_column + WidthOf(Slice(operands, 0, field_end)));
+      }
+    }
+  }
   if (code.empty()) {
     info.comment_column = info.code_column;
   }
@@ -514,41 +541,6 @@ Continues ContinuesWith(char last, const LineInfo& info) {
   return has_operands && last == ',' ? Continues::kComma : Continues::kNo;
 }
 
-void MeasureLine(std::string_view line, bool complete, int tab_width, LineInfo& info) {
-  if (info.group == Group::kDefinition) {
-    info.structure = (Classify(info.mnemonic.In(line)) & kStructure) != 0;
-  }
-  if (!info.label.Empty()) {
-    info.name_width = HeldColumn(WidthOf(info.label.In(line), tab_width, info.plain));
-    if (!info.label2.Empty()) {
-      info.name_width += HeldColumn(2 + WidthOf(info.label2.In(line), tab_width, info.plain));
-    }
-  }
-  if (!info.mnemonic.Empty()) {
-    info.word_width = HeldColumn(WidthOf(info.mnemonic.In(line), tab_width, info.plain));
-    if (!info.prefix.Empty()) {
-      info.word_width += HeldColumn(1 + WidthOf(info.prefix.In(line), tab_width, info.plain));
-    }
-    if (!info.mnemonic2.Empty()) {
-      info.word_width += HeldColumn(1 + WidthOf(info.mnemonic2.In(line), tab_width, info.plain));
-    }
-  }
-  if (info.operands.Empty()) {
-    return;
-  }
-  info.operand_column = HeldColumn(AdvanceColumn(
-      info.code_column, Slice(line, info.code.begin, info.operands.begin), tab_width));
-  if (info.kind == LineKind::kCode && (complete || !info.comment.Empty())) {
-    const std::size_t words_end = info.mnemonic2.Empty() ? info.mnemonic.end : info.mnemonic2.end;
-    info.spaced = info.operands.begin - words_end > 1 || line[words_end] == '\t';
-    const std::string_view operands = info.operands.In(line);
-    const std::size_t field_end = FirstFieldEnd(operands, info.padded);
-    if (field_end != std::string_view::npos) {
-      info.field_end = HeldColumn(info.operand_column + WidthOf(Slice(operands, 0, field_end)));
-    }
-  }
-}
-
 void ClassifyLine(std::string_view line, LineContext& context, int tab_width, LineInfo& info) {
   (void)Describe(line, true, context, tab_width, info);
 }
@@ -557,7 +549,6 @@ bool ClassifyHead(std::string_view head, bool complete, LineContext& context, in
                   LineInfo& info) {
   const LineContext before = context;
   if (Describe(head, complete, context, tab_width, info)) {
-    MeasureLine(head, complete, tab_width, info);
     return true;
   }
   context = before;

@@ -104,13 +104,8 @@ struct LineContext {
 };
 
 /// Fills INFO, as made by LineInfo{}, with what LINE (without its line end) is and the fields of
-/// its code; updates CONTEXT for the line after it. The widths and columns that only laying out
-/// needs are left to MeasureLine().
+/// its code; updates CONTEXT for the line after it.
 void ClassifyLine(std::string_view line, LineContext& context, int tab_width, LineInfo& info);
-
-/// Fills in INFO, as ClassifyLine() left it, the widths and columns of LINE's fields and whether
-/// its directive defines structure; COMPLETE when LINE is the whole line.
-void MeasureLine(std::string_view line, bool complete, int tab_width, LineInfo& info);
 
 /// The input column where the comment of LINE, of which INFO tells, started.
 [[nodiscard]] Column CommentColumn(std::string_view line, const LineInfo& info, int tab_width);
@@ -120,9 +115,9 @@ void MeasureLine(std::string_view line, bool complete, int tab_width, LineInfo& 
 [[nodiscard]] Continues ContinuesWith(char last, const LineInfo& info);
 
 /// Fills INFO, as made by LineInfo{}, with the fields of a line whose beginning HEAD is, the same
-/// as ClassifyLine() and MeasureLine() do with the whole line; false when what decides them reaches
-/// the end of HEAD, and then CONTEXT stays as it was. For a line too long to hold. COMPLETE tells
-/// that HEAD is the whole line.
+/// as ClassifyLine() does with the whole line; false when what decides them reaches the end of
+/// HEAD, and then CONTEXT stays as it was. For a line too long to hold. COMPLETE tells that HEAD is
+/// the whole line.
 [[nodiscard]] bool ClassifyHead(std::string_view head, bool complete, LineContext& context,
                                 int tab_width, LineInfo& info);
 

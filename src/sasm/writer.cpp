@@ -48,37 +48,7 @@ void LineWriter::MoveExactlyTo(Column column) {
   empty_ = false;
 }
 
-namespace {
-
-/// True if OPERANDS stand as OperandWriter writes them: single blanks, none before a comma and one
-/// after it, no tab, no string and no text literal.
-bool Evened(std::string_view operands) {
-  for (std::size_t i = 0; i < operands.size(); ++i) {
-    const char c = operands[i];
-    if (!Is(c, kBlank | kComma | kQuote | kAngle)) {
-      continue;
-    }
-    const bool last = i + 1 == operands.size();
-    if (c == ' ') {
-      if (last || Is(operands[i + 1], kBlank | kComma)) {
-        return false;
-      }
-    } else if (c != ',' || (!last && operands[i + 1] != ' ')) {
-      return false;
-    }
-  }
-  return true;
-}
-
-}  // namespace
-
 void OperandWriter::Write(std::string_view operands, LineWriter& writer) {
-  if (mode_ == Mode::kPlain && !blank_pending_ && Evened(operands)) {
-    // Most operands are written so already: in one piece.
-    writer.Append(operands);
-    blank_pending_ = !operands.empty() && operands.back() == ',';
-    return;
-  }
   std::size_t i = 0;
   while (i < operands.size()) {
     if (mode_ == Mode::kString) {

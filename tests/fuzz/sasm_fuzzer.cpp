@@ -1,6 +1,6 @@
 // Fuzzes the assembly formatter: whatever the text and the layout, only blanks and tabs change
 // inside lines, each line keeps its line end, formatting the output again changes nothing, and
-// the text fed in pieces comes out the same as fed whole, laid out on a second thread or not.
+// the text fed in pieces comes out the same as fed whole.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -52,9 +52,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzCheck(support::WhitespaceChange(text, once).empty());
   FuzzCheck(sasm::FormatText(once, layout, limits) == once);
   FuzzCheck(text.empty() || once.back() == '\n' || once.back() == '\r');
-  // Some in tiny batches on a second thread: what comes out is the same.
-  sasm::Limits threaded = limits;
-  threaded.second_thread = size % 8 == 0 ? 0 : limits.second_thread;
-  FuzzCheck(FormatInPieces(text, layout, threaded, 1 + size % 7) == once);
+  FuzzCheck(FormatInPieces(text, layout, limits, 1 + size % 7) == once);
   return 0;
 }

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -285,14 +284,8 @@ TEST(SasmProperties, GeneratedSourcesKeepStringsAndCommentsAndTheGuarantees) {
 }
 
 TEST(SasmProperties, AnyLimitsAndAnyPiecesHoldTheGuarantees) {
-  // Small limits cut blocks everywhere and write most lines as they arrive; a second thread from
-  // the start gets each piece as a batch of its own, and must drain before each long line.
-  constexpr std::size_t kNever = std::numeric_limits<std::size_t>::max();
-  const Limits limit_sets[] = {
-      {},
-      {.block_lines = 3, .block_bytes = 40, .long_line = 12},
-      {.second_thread = 0},
-      {.block_lines = 3, .block_bytes = 40, .long_line = 12, .second_thread = 0}};
+  // Small limits cut blocks everywhere and write most lines as they arrive.
+  const Limits limit_sets[] = {{}, {.block_lines = 3, .block_bytes = 40, .long_line = 12}};
   for (unsigned seed = 1; seed <= 20; ++seed) {
     SCOPED_TRACE(seed);
     LineGenerator generator(seed);
@@ -302,11 +295,7 @@ TEST(SasmProperties, AnyLimitsAndAnyPiecesHoldTheGuarantees) {
     for (const Limits& limits : limit_sets) {
       for (const Layout& layout : {Spaces(), Tabs()}) {
         ExpectGuarantees(input, layout, limits);
-        Limits one_thread = limits;
-        one_thread.second_thread = kNever;
-        const std::string whole = FormatText(input, layout, one_thread);
-        EXPECT_TRUE(FormatText(input, layout, limits) == whole)
-            << "fed whole: " << FirstDifference(whole, FormatText(input, layout, limits));
+        const std::string whole = FormatText(input, layout, limits);
         Formatter formatter(layout, limits);
         std::string output;
         for (std::size_t at = 0, piece; at < input.size(); at += piece) {
@@ -318,22 +307,6 @@ TEST(SasmProperties, AnyLimitsAndAnyPiecesHoldTheGuarantees) {
       }
     }
   }
-}
-
-TEST(SasmProperties, AFormatterLeftUnfinishedStopsItsSecondThread) {
-  // Destroyed with batches still waiting for the second thread, it must neither hang nor touch
-  // what it has freed (AddressSanitizer watches the latter); what it wrote came in order.
-  LineGenerator generator(3);
-  std::vector<LineGenerator::Line> lines;
-  const std::string input = Generate(generator, lines);
-  std::string output;
-  {
-    Formatter formatter(Spaces(), {.second_thread = 0});
-    for (std::size_t at = 0; at < input.size(); at += 16) {
-      formatter.Feed(std::string_view(input).substr(at, 16), output);
-    }
-  }
-  EXPECT_TRUE(FormatText(input, Spaces()).starts_with(output)) << "what came out came in order";
 }
 
 TEST(SasmProperties, ArbitraryBytesHoldTheGuarantees) {
