@@ -85,15 +85,19 @@ Backup BackupFile(const std::string& source) {
     backup.name = BackupName(stem, slot.number);
     backup.number = slot.number;
     backup.overwrote = slot.taken;
-    const common::CopyResult result = common::CopyFileTo(
+    const common::CopyOutcome copy = common::CopyFileTo(
         source, backup.name, slot.taken ? common::IfExists::Replace : common::IfExists::Fail);
-    if (result == common::CopyResult::NameTaken && !slot.taken) {
+    if (copy.result == common::CopyResult::NameTaken && !slot.taken) {
       // Another run took this number after the search (or the listing did not show it); the
-      // exclusive create noticed, and the next free one is further on.
+      // exclusive naming noticed, and the next free one is further on.
       first = slot.number + 1;
       continue;
     }
-    backup.made = result == common::CopyResult::Copied;
+    backup.made = copy.result == common::CopyResult::Copied;
+    backup.error = copy.error;
+    backup.interrupted_by =
+        copy.result == common::CopyResult::Interrupted ? common::PendingInterrupt() : 0;
+    backup.source = copy.source;
     return backup;
   }
 }

@@ -3,7 +3,6 @@
 #include <optional>
 
 #include "common/paths.h"
-#include "common/platform.h"
 #include "vemlo/backup.h"
 #include "vemlo/command_line.h"
 #include "vemlo/messages.h"
@@ -24,9 +23,12 @@ std::optional<std::string> CommandLineFor(std::string_view prefix,
   return line;
 }
 
-/// Backs PATH up and says how it went. True if the source may be formatted.
-bool BackUpAndReport(const std::string& path) {
-  const Backup backup = BackupFile(path);
+/// Backs PATH up and says how it went, unless an interrupt stopped it.
+Backup BackUpAndReport(const std::string& path) {
+  Backup backup = BackupFile(path);
+  if (backup.interrupted_by != 0) {
+    return backup;
+  }
   if (backup.number >= kManyBackups) {
     PrintOut(msg::LotOfBackups());
   }
@@ -35,45 +37,72 @@ bool BackUpAndReport(const std::string& path) {
   }
   PrintOut(msg::BackupFileLine(backup.name));
   if (!backup.made) {
-    PrintOut(msg::BackupFailed(backup.name));
+    PrintOut(msg::BackupFailed(backup.name, common::ErrorText(backup.error)));
   }
-  return backup.made;
+  return backup;
+}
+
+/// The interrupt that ended COMMAND, or one that came just after it.
+int InterruptAfter(const common::CommandOutcome& command) {
+  return command.interrupted_by != 0 ? command.interrupted_by : common::PendingInterrupt();
 }
 
 }  // namespace
 
-void IndentCFile(const std::string& path, const std::vector<std::string>& extra_words) {
+int IndentCFile(const std::string& path, const std::vector<std::string>& extra_words) {
   if (path.size() > kLongestCPath) {
     PrintOut(msg::NameTooLong());
-    return;
+    return 0;
   }
   const std::string prefix = ConcatStrings(ConcatStrings("indent ", kCHouseStyle), " ");
   const std::optional<std::string> line = CommandLineFor(prefix, extra_words, path);
-  if (!line || !BackUpAndReport(path)) {
-    return;
+  if (!line) {
+    return 0;
   }
-  common::RunCommand(*line);
+  // Another run on the same source waits, so that neither copies it while the other rewrites it.
+  const common::Lock lock = common::LockExclusively(path);
+  if (lock.interrupted_by != 0) {
+    return lock.interrupted_by;
+  }
+  const Backup backup = BackUpAndReport(path);
+  if (!backup.made) {
+    return backup.interrupted_by;
+  }
+  return InterruptAfter(common::RunCommand(*line));
 }
 
-void IndentAsmFile(const std::string& path, const std::vector<std::string>& extra_words) {
+int IndentAsmFile(const std::string& path, const std::vector<std::string>& extra_words) {
   const std::optional<std::string> line = CommandLineFor("sasm -noasm -tabs ", extra_words, path);
-  if (!line || !BackUpAndReport(path)) {
-    return;
+  if (!line) {
+    return 0;
+  }
+  const common::Lock lock = common::LockExclusively(path);
+  if (lock.interrupted_by != 0) {
+    return lock.interrupted_by;
+  }
+  const Backup backup = BackUpAndReport(path);
+  if (!backup.made) {
+    return backup.interrupted_by;
   }
   const std::string output = ChangeExtension(path, ".apr");
   // An output left over from an earlier run must not pass for this run's.
   const std::optional<common::FileStamp> earlier = common::StampOf(output);
-  common::RunCommand(*line);
-  const std::optional<common::FileStamp> now = common::StampOf(output);
-  if (now && now != earlier && FileExists(output)) {
-    MoveBackFile(path, ".asm", ".apr");
-    return;
+  if (const int interrupt = InterruptAfter(common::RunCommand(*line)); interrupt != 0) {
+    return interrupt;
   }
-  PrintOut(msg::NoOutputFile());
+  TakenOutput taken{common::OpenOwnOutput(output), backup.source};
+  const std::optional<common::FileStamp> now =
+      taken.file.IsOpen() ? taken.file.Stamp() : std::nullopt;
+  if (!now || now == earlier) {
+    PrintOut(msg::NoOutputFile());
+    return 0;
+  }
+  MoveBackFile(path, ".asm", ".apr", taken);
+  return 0;
 }
 
 void MoveBackFile(const std::string& file_name, std::string_view expected_extension,
-                  std::string_view new_extension) {
+                  std::string_view new_extension, TakenOutput& taken) {
   const std::string_view extension = common::FindExtension(file_name).value_or("");
   if (!common::SameExtension(extension, expected_extension)) {
     Fatal(Stream::Err, msg::ExtensionMismatch(extension, expected_extension), kExitWrongExtension);
@@ -82,8 +111,12 @@ void MoveBackFile(const std::string& file_name, std::string_view expected_extens
   if (!FileExists(replacing)) {
     Fatal(Stream::Out, msg::NoReplacingFile(), kExitNoReplacingFile);
   }
-  if (!common::ReplaceKeepingMode(replacing, file_name)) {
-    PrintOut(msg::ReplaceFailed(file_name, replacing));
+  const common::ReplaceOutcome outcome =
+      common::ReplaceKeepingMetadata(file_name, taken.source, taken.file, replacing);
+  if (outcome.result == common::ReplaceResult::TargetChanged) {
+    PrintOut(msg::SourceChanged(file_name, replacing));
+  } else if (outcome.result == common::ReplaceResult::Failed) {
+    PrintOut(msg::ReplaceFailed(file_name, replacing, outcome.reason));
   }
 }
 
