@@ -210,8 +210,8 @@ class HeldInterrupts {
 
 /// A file held for this process's use alone, among the programs that ask the same way.
 struct Lock {
-  File file;                // holds the lock; not open when the file could not be locked
-  int interrupted_by = 0;   // the interrupt that came while waiting for it, if one did
+  File file;               // holds the lock; not open when the file could not be locked
+  int interrupted_by = 0;  // the interrupt that came while waiting for it, if one did
 };
 
 /// Waits until this process alone may work on the file at PATH (an advisory lock, which other

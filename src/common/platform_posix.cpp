@@ -108,10 +108,10 @@ bool CopyContents(File& from, File& to, OnInterrupt on_interrupt) {
 
 /// Gives TO the ACL and the extended attributes of FROM (the file at FROM_PATH), as cp -a does.
 /// A file system without them still holds a complete copy: failures are for the caller to weigh.
-bool CopyAclAndAttributes(const std::string& from_path, const File& from, const std::string& to_path,
-                          const File& to) {
-  const bool acl = ::perm_copy_fd(from_path.c_str(), from.Get(), to_path.c_str(), to.Get(),
-                                  nullptr) == 0;
+bool CopyAclAndAttributes(const std::string& from_path, const File& from,
+                          const std::string& to_path, const File& to) {
+  const bool acl =
+      ::perm_copy_fd(from_path.c_str(), from.Get(), to_path.c_str(), to.Get(), nullptr) == 0;
   const bool attributes = ::attr_copy_fd(from_path.c_str(), from.Get(), to_path.c_str(), to.Get(),
                                          nullptr, nullptr) == 0;
   return acl && attributes;
@@ -135,7 +135,7 @@ bool NameWithoutReplacing(const std::string& temp, const std::string& to) {
 
 /// Gives REPLACEMENT the owner, group, permission bits, ACL and extended attributes of TARGET
 /// (described by INFO). False when any of them cannot be given.
-bool CarryMetadata(const std::string& target, const struct stat& info, File& replacement,
+bool CarryMetadata(const std::string& target, const struct stat& info, const File& replacement,
                    const std::string& replacement_name) {
   struct stat own {};
   if (::fstat(replacement.Get(), &own) != 0) {
@@ -279,8 +279,7 @@ File OpenOwnOutput(const std::string& path) {
 bool IsReadableFile(const std::string& path) {
   struct stat info {};
   // Look before opening, so that opening never touches a device, which may act on an open.
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-         OpenForReading(path).IsOpen();
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && OpenForReading(path).IsOpen();
 }
 
 std::size_t FolderLength(std::string_view path) {
@@ -506,7 +505,9 @@ void EndByInterrupt(int signal) {
   (void)std::fflush(stdout);
   (void)std::fflush(stderr);
   (void)std::signal(signal, SIG_DFL);
+  // Held back, the signal waits until it is let through below.
   (void)::raise(signal);
+  // cppcheck-suppress unreachableCode
   sigset_t only;
   sigemptyset(&only);
   sigaddset(&only, signal);
@@ -529,7 +530,7 @@ Lock LockExclusively(const std::string& path) {
       if ((lock.interrupted_by = PendingInterrupt()) != 0) {
         return lock;
       }
-      const struct timespec pause = {0, 5 * 1000 * 1000};
+      const struct timespec pause = {0, 5000000};  // 5 ms
       (void)::nanosleep(&pause, nullptr);
     }
     // The run that held the lock may have put a new file in its place; that one is the source now.
@@ -573,7 +574,7 @@ CommandOutcome RunCommand(const std::string& line) {
   if (spawned == 0) {
     int status = 0;
     for (;;) {
-      const struct timespec tick = {0, 100 * 1000 * 1000};
+      const struct timespec tick = {0, 100000000};  // 100 ms
       const int signal = ::sigtimedwait(&waited, nullptr, &tick);
       if (signal == SIGINT || signal == SIGTERM || signal == SIGHUP) {
         (void)::kill(-child, signal);

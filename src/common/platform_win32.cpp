@@ -286,9 +286,8 @@ ReplaceOutcome ReplaceKeepingMetadata(const std::string& target, const FileStamp
     return ReplaceOutcome{ReplaceResult::TargetChanged, {}};
   }
   // ReplaceFile keeps the target's attributes, ACL and identity; it needs the replacement closed.
-  if (!replacement.Close() ||
-      !::ReplaceFileA(target.c_str(), replacement_name.c_str(), nullptr,
-                      REPLACEFILE_WRITE_THROUGH, nullptr, nullptr)) {
+  if (!replacement.Close() || !::ReplaceFileA(target.c_str(), replacement_name.c_str(), nullptr,
+                                              REPLACEFILE_WRITE_THROUGH, nullptr, nullptr)) {
     Failed();
     return ReplaceOutcome{ReplaceResult::Failed, ErrorText(errno)};
   }

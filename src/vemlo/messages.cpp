@@ -81,8 +81,8 @@ std::string_view NoOutputFile() {
 
 std::string ReplaceFailed(std::string_view source, std::string_view output,
                           std::string_view reason) {
-  return Join({"Error:  could not replace \"", source, "\" with \"", output, "\" (", reason,
-               ").\n"});
+  return Join(
+      {"Error:  could not replace \"", source, "\" with \"", output, "\" (", reason, ").\n"});
 }
 
 std::string SourceChanged(std::string_view source, std::string_view output) {

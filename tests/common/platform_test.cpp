@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -307,6 +308,38 @@ TEST(Platform, ReplaceTakesOnlyTheReplacementThatWasChecked) {
   EXPECT_EQ(ReadFile(dir / "target"), "old\n");
   EXPECT_FALSE(fs::is_symlink(dir / "target"));
   EXPECT_EQ(ReadFile(dir / "private"), "a neighbour's choice\n");
+}
+
+/// Takes the pending SIGNAL away, so that it does not end the test when it is let through.
+void Consume(int signal) {
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  const struct timespec now = {0, 0};
+  EXPECT_EQ(::sigtimedwait(&only, nullptr, &now), signal);
+}
+
+TEST(Platform, HeldInterruptStopsACopyAndAWaitForALock) {
+  const TempDir dir;
+  WriteFile(dir / "from", std::string(1 << 20, 'x'));
+  const Lock first = LockExclusively(dir / "from");
+  ASSERT_TRUE(first.file.IsOpen());
+  {
+    const HeldInterrupts held;
+    ASSERT_EQ(PendingInterrupt(), 0);
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    EXPECT_EQ(PendingInterrupt(), SIGTERM);
+
+    const CopyOutcome copy = CopyFileTo(dir / "from", dir / "to", IfExists::Fail);
+    EXPECT_EQ(copy.result, CopyResult::Interrupted);
+    EXPECT_EQ(support::SnapshotTree(dir.Path()).size(), 1u) << "nothing is left under any name";
+
+    const Lock second = LockExclusively(dir / "from");
+    EXPECT_FALSE(second.file.IsOpen());
+    EXPECT_EQ(second.interrupted_by, SIGTERM);
+    Consume(SIGTERM);
+  }
+  EXPECT_EQ(PendingInterrupt(), 0);
 }
 
 TEST(Platform, ReplaceCarriesExtendedAttributes) {

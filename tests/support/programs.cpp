@@ -38,6 +38,10 @@ void VemloWorld::InstallStandIns() const {
 RunResult VemloWorld::Vemlo(const std::vector<std::string>& args, const VemloRun& run) const {
   std::vector<std::string> argv = {"vemlo"};
   argv.insert(argv.end(), args.begin(), args.end());
+  return RunProgram(VEMLO_BIN, argv, VemloOptions(run));
+}
+
+RunOptions VemloWorld::VemloOptions(const VemloRun& run) const {
   RunOptions options;
   options.cwd = run.cwd.empty() ? work_ : run.cwd;
   options.env = run.env;
@@ -51,7 +55,7 @@ RunResult VemloWorld::Vemlo(const std::vector<std::string>& args, const VemloRun
     options.env.push_back("STANDIN_ACTION=" + standin_action_);
   }
   options.run_as = run.run_as;
-  return RunProgram(VEMLO_BIN, argv, options);
+  return options;
 }
 
 void VemloWorld::ResetWork() const {

@@ -41,6 +41,9 @@ class VemloWorld : public ::testing::Test {
   [[nodiscard]] RunResult Vemlo(const std::vector<std::string>& args,
                                 const VemloRun& run = {}) const;
 
+  /// How Vemlo() runs vemlo, for a test that starts it in its own way.
+  [[nodiscard]] RunOptions VemloOptions(const VemloRun& run = {}) const;
+
   /// Empties the work folder and forgets the stand-in's last run, before each case of a table.
   void ResetWork() const;
 

@@ -54,8 +54,9 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
 
 }  // namespace
 
-int RunChild(const std::string& program, const std::vector<std::string>& argv,
-             const RunOptions& options, const std::string& out_path, const std::string& err_path) {
+pid_t StartChild(const std::string& program, const std::vector<std::string>& argv,
+                 const RunOptions& options, const std::string& out_path,
+                 const std::string& err_path, bool own_group) {
   std::vector<std::string> args = argv;
   std::vector<std::string> env = ChildEnvironment(options);
   std::vector<char*> arg_pointers = Pointers(args);
@@ -71,7 +72,8 @@ int RunChild(const std::string& program, const std::vector<std::string>& argv,
     const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 ||
-        ::dup2(err, 2) < 0 || (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0)) {
+        ::dup2(err, 2) < 0 || (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0) ||
+        (own_group && ::setpgid(0, 0) != 0)) {
       ::_exit(127);
     }
     if (options.run_as == RunAs::Unprivileged && ::geteuid() == 0) {
@@ -83,23 +85,35 @@ int RunChild(const std::string& program, const std::vector<std::string>& argv,
     ::execve(program.c_str(), arg_pointers.data(), env_pointers.data());
     ::_exit(127);
   }
+  if (own_group && pid > 0) {
+    // Also here, so that the group exists before the caller signals it.
+    (void)::setpgid(pid, pid);
+  }
+  return pid;
+}
 
+int WaitChild(pid_t pid, int timeout_seconds, const std::string& program) {
   int status = 0;
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(options.timeout_seconds);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
   for (;;) {
     const pid_t done = ::waitpid(pid, &status, WNOHANG);
-    if (done == pid) {
-      break;
+    if (done == pid || done < 0) {
+      return status;
     }
     if (std::chrono::steady_clock::now() > deadline) {
       ::kill(pid, SIGKILL);
       ::waitpid(pid, &status, 0);
-      ADD_FAILURE() << program << " did not finish within " << options.timeout_seconds << " s";
-      break;
+      ADD_FAILURE() << program << " did not finish within " << timeout_seconds << " s";
+      return status;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
+}
+
+int RunChild(const std::string& program, const std::vector<std::string>& argv,
+             const RunOptions& options, const std::string& out_path, const std::string& err_path) {
+  const int status = WaitChild(StartChild(program, argv, options, out_path, err_path, false),
+                               options.timeout_seconds, program);
   return WIFEXITED(status) ? WEXITSTATUS(status) : INT_MIN;
 }
 

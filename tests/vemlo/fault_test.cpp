@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "faults.h"
 #include "support/programs.h"
 #include "support/texts.h"
 
@@ -30,88 +31,7 @@ using support::StemOf;
 using support::TempDir;
 using support::WriteFile;
 using namespace support::text;
-const std::string kCSource =
-    "int  twice(int x){return x*2;}\n"
-    "int main(void){int i;for(i=0;i<3;i++){twice(i);}\n"
-    "return 0;}\n";
-const std::string kAsmSource =
-    "start: mov ax,1 ; go\n"
-    "  rep   movsb\n"
-    "msg db 'a;b',0\n";
-bool IsAsm(const std::string& name) {
-  return name.size() > 4 && name.substr(name.size() - 4) == ".asm";
-}
-
-/// What sasm makes of TEXT with the options vemlo gives it.
-std::string SasmFormatted(const std::string& text) {
-  return support::SasmFormatted(text, {"-noasm", "-tabs"});
-}
-
-/// What indent in the house style makes of TEXT, formatted by hand in a folder of its own.
-std::string IndentFormatted(const std::string& text) {
-  const TempDir dir;
-  WriteFile(dir / "reference.c", text);
-  std::string line = "indent";
-  for (const std::string& word : kHouseStyle) {
-    line += " " + word;
-  }
-  const RunResult result = support::RunShell(line + " reference.c", dir.Path());
-  EXPECT_EQ(result.status, 0) << result.err;
-  return ReadFile(dir / "reference.c").value_or("");
-}
-
-/// What the formatter for NAME's extension makes of TEXT.
-std::string Formatted(const std::string& name, const std::string& text) {
-  return IsAsm(name) ? SasmFormatted(text) : IndentFormatted(text);
-}
-
-/// The promise every case ends on, for a run of vemlo on SOURCE (a name in DIR) that held
-/// ORIGINAL, with DIR as BEFORE showed it. The source may hold the original or one of
-/// WHOLE_OUTPUTS; a new backup, if any, holds the original byte for byte. GNU indent's own backup,
-/// SOURCE~, is the one other file that may appear, and sasm's output where KEPT_OUTPUT says vemlo
-/// left it beside a source it could not replace. Gives the new backup's name, or "".
-std::string ExpectNothingLost(const std::string& dir, const Snapshot& before,
-                              const std::string& source, const std::string& original,
-                              const std::vector<std::string>& whole_outputs,
-                              bool kept_output = false) {
-  const Snapshot after = support::SnapshotTree(dir);
-  std::vector<std::string> new_backups;
-  for (const auto& [name, entry] : after) {
-    if (name == source) {
-      continue;
-    }
-    const auto earlier = before.find(name);
-    if (earlier != before.end()) {
-      EXPECT_EQ(entry, earlier->second) << name << " changed";
-    } else if (BackupNumber(name, StemOf(source)) >= 0) {
-      new_backups.push_back(name);
-    } else if (name != source + "~" && !(kept_output && name == StemOf(source) + ".apr")) {
-      ADD_FAILURE() << "left behind: " << name;
-    }
-  }
-  for (const auto& [name, entry] : before) {
-    EXPECT_TRUE(name == source || after.count(name) == 1) << name << " is gone";
-  }
-
-  EXPECT_LE(new_backups.size(), 1u) << "one run makes one backup";
-  for (const std::string& backup : new_backups) {
-    EXPECT_EQ(after.at(backup), "file:" + original) << backup << " is not the original";
-  }
-  const auto at_source = after.find(source);
-  const std::string held = at_source == after.end() ? "(missing)" : at_source->second;
-  const bool original_kept = held == "file:" + original;
-  EXPECT_TRUE(original_kept || new_backups.size() == 1) << "the original is lost";
-  if (!original_kept) {
-    const bool whole = std::any_of(whole_outputs.begin(), whole_outputs.end(),
-                                   [&](const std::string& text) { return held == "file:" + text; });
-    EXPECT_TRUE(whole) << source << " holds " << held;
-  }
-  return new_backups.empty() ? "" : new_backups.front();
-}
-
-/// vemlo with the real formatters: the built sasm, and indent from the system.
-class Faults : public support::VemloWorld {};
-
+using namespace vemlo::faults;
 // ---------------------------------------------------------------------------------------------
 // Formatters that fail. vemlo does not look at the formatter's status, as it never has: what
 // the formatter left is taken, and the backup holds the original whatever that was.
