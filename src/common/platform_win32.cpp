@@ -43,6 +43,7 @@ int ErrnoFrom(DWORD error) {
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
     case ERROR_UNABLE_TO_MOVE_REPLACEMENT:
+    case ERROR_UNABLE_TO_MOVE_REPLACEMENT_2:
     case ERROR_UNABLE_TO_REMOVE_REPLACED:
       return EACCES;
     case ERROR_FILE_EXISTS:
@@ -86,6 +87,21 @@ std::optional<FileStamp> StampOfHandle(HANDLE handle) {
   stamp.modified_ns = basic.LastWriteTime.QuadPart * 100;
   stamp.changed_ns = basic.ChangeTime.QuadPart * 100;
   return stamp;
+}
+
+/// PATH made absolute against the current folder, or PATH itself if that fails.
+std::string FullPath(const std::string& path) {
+  const DWORD size = ::GetFullPathNameA(path.c_str(), 0, nullptr, nullptr);
+  if (size == 0) {
+    return path;
+  }
+  std::string full(size, '\0');
+  const DWORD written = ::GetFullPathNameA(path.c_str(), size, full.data(), nullptr);
+  if (written == 0 || written >= size) {
+    return path;
+  }
+  full.resize(written);
+  return full;
 }
 
 /// Writes the file at PATH through to the disk.
@@ -285,9 +301,11 @@ ReplaceOutcome ReplaceKeepingMetadata(const std::string& target, const FileStamp
   if (StampOf(target) != expected) {
     return ReplaceOutcome{ReplaceResult::TargetChanged, {}};
   }
-  // ReplaceFile keeps the target's attributes, ACL and identity; it needs the replacement closed.
-  if (!replacement.Close() || !::ReplaceFileA(target.c_str(), replacement_name.c_str(), nullptr,
-                                              REPLACEFILE_WRITE_THROUGH, nullptr, nullptr)) {
+  // ReplaceFile keeps the target's attributes, ACL and identity; it needs the replacement closed,
+  // and (under Wine at least) names with a folder.
+  if (!replacement.Close() ||
+      !::ReplaceFileA(FullPath(target).c_str(), FullPath(replacement_name).c_str(), nullptr,
+                      REPLACEFILE_WRITE_THROUGH, nullptr, nullptr)) {
     Failed();
     return ReplaceOutcome{ReplaceResult::Failed, ErrorText(errno)};
   }

@@ -1,7 +1,9 @@
 // The platform services, called in-process on real files in a scratch folder.
 #include "common/platform.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -167,7 +169,12 @@ TEST(Platform, CopyThatMustNotReplaceLeavesATakenNameAlone) {
             CopyResult::NameTaken);
   EXPECT_FALSE(fs::exists(dir / "elsewhere"));
 #endif
-  EXPECT_EQ(support::SnapshotTree(dir.Path()).size(), 5u + (fs::exists(dir / "dangling") ? 1 : 0))
+#ifdef _WIN32
+  const std::size_t entries = 4;  // from, to, taken, folder
+#else
+  const std::size_t entries = 5;  // and dangling
+#endif
+  EXPECT_EQ(support::SnapshotTree(dir.Path()).size(), entries)
       << "no temporary copy is left beside a taken name";
 }
 

@@ -63,7 +63,8 @@ inline std::string ExtensionMismatch(const std::string& extension, const std::st
 inline const std::string kPermissionDenied = "Permission denied";
 inline const std::string kNoSpace = "No space left on device";
 #ifdef _WIN32
-inline const std::string kNameTooLongReason = "Filename too long";
+// Wine answers a name past the limit as a path that is not found.
+inline const std::string kNameTooLongReason = "No such file or directory";
 #else
 inline const std::string kNameTooLongReason = "File name too long";
 #endif
