@@ -279,7 +279,6 @@ TEST(Platform, ReplaceWritesInPlaceWhenTheNameMustKeepItsFile) {
     const TempDir dir;
     WriteFile(dir / "target", "old text\n");
     c.setup(dir);
-    const auto inode = fs::status(dir / "target");
     struct stat before {};
     ASSERT_EQ(::stat((dir / "target").c_str(), &before), 0);
 
