@@ -27,28 +27,38 @@ peak_kib() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1; }
 echo "machine: $(nproc) cores, $(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo)," \
   "$(uname -sr), $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')"
 
-# vemlo on a C source against the same work done by hand: the copy to the backup name, then indent.
-# Before each run the source gets its text back and the backup of the last run goes. A run takes a
-# few milliseconds, so the two are measured in turns, in several rounds, and the middle round's
-# ratio is the figure: a burst of load from elsewhere then spoils one round, not the result.
+# vemlo against the same work done by hand, with the same syncs: the copy to the backup name, synced
+# with its folder before the formatter may touch the source; then indent, or sasm (which syncs its
+# output and its folder) and the rename over the source, synced too. Before each run the source gets
+# its text back and the backup of the last run goes. A run takes a few milliseconds, so the two are
+# measured in turns, in several rounds, and the middle round's ratio is the figure: a burst of load
+# from elsewhere then spoils one round, not the result.
 cp "$root/examples/hello.c" original.c
-for earlier in 0 998; do
-  rm -f main.*
-  for ((n = 0; n < earlier; n++)); do printf -v name 'main.%03d' "$n"; : >"$name"; done
-  printf -v backup 'main.%03d' "$earlier"
-  : >rounds
-  for round in 1 2 3 4 5 6 7; do
-    hyperfine -N --warmup 3 --runs 50 --export-csv c.csv \
-      --prepare "sh -c 'cp original.c main.c && rm -f $backup'" \
-      "sh -c 'cp -p main.c $backup && indent $style main.c'" \
-      "$bin/vemlo main.c" >/dev/null 2>&1
-    read -r by_hand vemlo_s < <(medians c.csv)
-    echo "$(ratio "$vemlo_s" "$by_hand") $vemlo_s $by_hand" >>rounds
+cp "$root/examples/boot.asm" original.asm
+for source in main.c main.asm; do
+  extension=${source##*.}
+  for earlier in 0 998; do
+    rm -f main.*
+    for ((n = 0; n < earlier; n++)); do printf -v name 'main.%03d' "$n"; : >"$name"; done
+    printf -v backup 'main.%03d' "$earlier"
+    if [ "$extension" = c ]; then
+      by_hand="cp -p main.c $backup && sync $backup . && indent $style main.c"
+    else
+      by_hand="cp -p main.asm $backup && sync $backup . && sasm -noasm -tabs main.asm && mv main.apr main.asm && sync ."
+    fi
+    : >rounds
+    for round in 1 2 3 4 5 6 7; do
+      PATH="$bin:$PATH" hyperfine -N --warmup 3 --runs 30 --export-csv runs.csv \
+        --prepare "sh -c 'cp original.$extension $source && rm -f $backup'" \
+        "sh -c '$by_hand'" "$bin/vemlo $source" >/dev/null 2>&1
+      read -r by_hand_s vemlo_s < <(medians runs.csv)
+      echo "$(ratio "$vemlo_s" "$by_hand_s") $vemlo_s $by_hand_s" >>rounds
+    done
+    read -r middle_ratio vemlo_s by_hand_s < <(sort -g rounds | sed -n 4p)
+    printf 'vemlo %-8s %3d earlier backups: median %.2f ms, by hand %.2f ms, ratio %s (aim: at most 1.10; rounds: %s)\n' \
+      "$source," "$earlier" "$(awk -v s="$vemlo_s" 'BEGIN { print s * 1000 }')" \
+      "$(awk -v s="$by_hand_s" 'BEGIN { print s * 1000 }')" "$middle_ratio" "$(cut -d' ' -f1 rounds | paste -sd' ')"
   done
-  read -r middle_ratio vemlo_s by_hand < <(sort -g rounds | sed -n 4p)
-  printf 'vemlo main.c, %3d earlier backups: median %.2f ms, by hand %.2f ms, ratio %s (aim: at most 1.10; rounds: %s)\n' \
-    "$earlier" "$(awk -v s="$vemlo_s" 'BEGIN { print s * 1000 }')" \
-    "$(awk -v s="$by_hand" 'BEGIN { print s * 1000 }')" "$middle_ratio" "$(cut -d' ' -f1 rounds | paste -sd' ')"
 done
 
 # vemlo's own peak memory: with a formatter that does nothing, the largest process is vemlo.

@@ -15,13 +15,17 @@ all_phases=(gcc lint install asan fuzz win64 win32)
 phases=("$@")
 [ ${#phases[@]} -gt 0 ] || phases=("${all_phases[@]}")
 
-# The Debian packages each phase needs.
+# The Debian packages each phase needs. The Linux builds copy ACLs and extended attributes with
+# libacl and libattr; the fault suite sets them with acl and attr, and makes and mounts an ext4
+# image with e2fsprogs and mount.
+linux_build="cmake ninja-build libacl1-dev libattr1-dev"
+fault_suite="libgtest-dev googletest indent acl attr e2fsprogs mount"
 packages_for() {
   case $1 in
-    gcc) echo cmake ninja-build g++ libgtest-dev googletest indent ;;
-    lint) echo cmake ninja-build g++ clang clang-tidy clang-format cppcheck man-db ;;
-    install) echo cmake ninja-build g++ ;;
-    asan | fuzz) echo cmake ninja-build clang libclang-rt-14-dev libgtest-dev googletest indent ;;
+    gcc) echo "$linux_build g++ $fault_suite" ;;
+    lint) echo "$linux_build g++ clang clang-tidy clang-format cppcheck man-db" ;;
+    install) echo "$linux_build g++" ;;
+    asan | fuzz) echo "$linux_build clang libclang-rt-14-dev $fault_suite" ;;
     win64) echo cmake ninja-build g++-mingw-w64-x86-64-posix googletest wine64 ;;
     win32) echo cmake ninja-build g++-mingw-w64-i686-posix binutils-mingw-w64-i686 googletest ;;
     *)
