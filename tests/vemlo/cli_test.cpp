@@ -262,6 +262,16 @@ TEST_F(VemloCli, BackupTakesTheLowestFreeNumber) {
                    .messages = BackupLine("main.002"),
                    .backup = "main.002",
                    .run_as = RunAs::Unprivileged});
+  cases.push_back({.name = "a folder that cannot be listed, with a long run of backups",
+                   .setup =
+                       [](const VemloCli& t) {
+                         MakeBackups(t, 0, 19);
+                         SetMode(t.W("main.c"), 0666);
+                         SetMode(t.W(""), 0333);
+                       },
+                   .messages = kLotOfBackups + BackupLine("main.020"),
+                   .backup = "main.020",
+                   .run_as = RunAs::Unprivileged});
   cases.push_back({.name = "an unreadable file takes a number",
                    .setup =
                        [](const VemloCli& t) {
