@@ -73,18 +73,18 @@ struct StartFailure {
 }
 
 /// What a child that failed at STEP was doing, for the test's failure message.
-std::string Doing(Step step, const std::string& program, const RunOptions& options) {
+std::string Doing(Step step, const RunOptions& options) {
   switch (step) {
     case Step::kStreams:
       return "opening its standard streams";
     case Step::kFolder:
-      return "entering " + options.cwd;
+      return "chdir to " + options.cwd;
     case Step::kUser:
       return "dropping to nobody";
     case Step::kExec:
       break;
   }
-  return "running " + program;
+  return "execve";
 }
 
 }  // namespace
@@ -161,8 +161,8 @@ int RunChild(const std::string& program, const std::vector<std::string>& argv,
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   if (!started) {
-    ADD_FAILURE() << "cannot start " << program << ": " << Doing(failure.step, program, options)
-                  << ": " << std::strerror(failure.error);
+    ADD_FAILURE() << "cannot start " << program << ": " << Doing(failure.step, options) << ": "
+                  << std::strerror(failure.error);
     return INT_MIN;
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : INT_MIN;

@@ -31,18 +31,18 @@ TEST(RunProgram, AChildThatCannotStartSaysWhy) {
   const Case cases[] = {
       {.name = "missing program",
        .program = dir / "missing",
-       .reason = "running " + (dir / "missing") + ": No such file or directory"},
+       .reason = "cannot start " + (dir / "missing") + ": execve: No such file or directory"},
       {.name = "program without the right to run",
        .program = dir / "script",
-       .reason = "running " + (dir / "script") + ": Permission denied"},
+       .reason = "cannot start " + (dir / "script") + ": execve: Permission denied"},
       {.name = "missing folder to run in",
        .program = "/bin/true",
        .options = {.cwd = dir / "gone"},
-       .reason = "entering " + (dir / "gone") + ": No such file or directory"},
+       .reason = "chdir to " + (dir / "gone") + ": No such file or directory"},
       {.name = "another user cannot reach the program",
        .program = dir / "closed/true",
        .options = {.run_as = RunAs::Unprivileged},
-       .reason = "running " + (dir / "closed/true") + ": Permission denied",
+       .reason = "cannot start " + (dir / "closed/true") + ": execve: Permission denied",
        .needs_root = true},
   };
   for (const Case& c : cases) {
