@@ -128,7 +128,7 @@ wine_start() { # LOADER PREFIX ARCH
   wine_starting=$!
 }
 wine_wait() {
-  wait "$wine_starting" || { echo "Wine could not start in $WINEPREFIX" >&2; exit 1; }
+  wait "$wine_starting" || fail "Wine could not start in $WINEPREFIX"
 }
 
 # Whether this kernel runs 32-bit x86 programs, tried once with the smallest one: exit(0) through
@@ -139,8 +139,9 @@ kernel_runs_32bit() {
     local probe=build/probe32
     mkdir -p "$probe"
     printf '.globl _start\n_start:\n movl $1, %%eax\n xorl %%ebx, %%ebx\n int $0x80\n' >"$probe/exit.s"
-    if as --32 -o "$probe/exit.o" "$probe/exit.s" && ld -m elf_i386 -o "$probe/exit" "$probe/exit.o" &&
-      "$probe/exit" 2>/dev/null; then
+    as --32 -o "$probe/exit.o" "$probe/exit.s" && ld -m elf_i386 -o "$probe/exit" "$probe/exit.o" ||
+      fail "binutils could not make the 32-bit probe"
+    if "$probe/exit" 2>/dev/null; then
       runs_32bit=yes
     else
       runs_32bit=no
