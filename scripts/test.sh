@@ -59,7 +59,8 @@ fail() {
 configure_and_build() {
   local dir=$1
   shift
-  cmake -S . -B "$dir" -G Ninja -DVEMLO_WERROR=ON "$@" >/dev/null
+  # A configured build ignores the toolchain file given again; it need not warn of it.
+  cmake -S . -B "$dir" -G Ninja --no-warn-unused-cli -DVEMLO_WERROR=ON "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
 }
 run_suite() {
