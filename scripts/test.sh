@@ -131,6 +131,15 @@ wine_start() { # LOADER PREFIX ARCH
 wine_wait() {
   wait "$wine_starting" || fail "Wine could not start in $WINEPREFIX"
 }
+# Runs the suites of the Windows build DIR under Wine. Wine now and then fails to start a process
+# (CreateProcess answers error 1359, or cmd.exe cannot start the formatter): in about one run of
+# a suite in ten on a new prefix, more rarely later, with the same code before these phases
+# changed. So the tests that failed run once more, one at a time and in the open, and must pass.
+wine_suite() {
+  ctest --test-dir "$1" -j "$jobs" --output-on-failure && return
+  echo "-- the tests that failed under Wine, once more"
+  ctest --test-dir "$1" --rerun-failed --output-on-failure
+}
 
 # Whether this kernel runs 32-bit x86 programs, tried once with the smallest one: exit(0) through
 # the 32-bit system call gate, assembled and linked by binutils.
@@ -170,7 +179,7 @@ phase_win64() {
   wine_start /usr/lib/wine/wine64 build/wine-prefix win64
   win64_build
   wine_wait
-  ctest --test-dir build/win64 -j "$jobs" --output-on-failure
+  wine_suite build/win64
 }
 
 phase_win32() {
@@ -178,7 +187,7 @@ phase_win32() {
     wine_start /usr/lib/wine/wine build/wine-prefix32 win32
     win32_build
     wine_wait
-    ctest --test-dir build/win32 -j "$jobs" --output-on-failure
+    wine_suite build/win32
   else
     echo "this kernel cannot run 32-bit programs: the 32-bit build is only built and checked"
     win32_build
