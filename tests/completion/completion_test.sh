@@ -28,13 +28,13 @@ failures=0
 check() {
   local what=$1 offered=$2 expected_asked=$3
   shift 3
-  local spec function
-  spec=$(complete -p "$1") || {
+  local registration function
+  registration=$(complete -p "$1") || {
     echo "FAIL $what: no completion for $1"
     failures=$((failures + 1))
     return
   }
-  function=$(sed -n 's/.* -F \([^ ]*\) .*/\1/p' <<<"$spec")
+  function=$(sed -n 's/.* -F \([^ ]*\) .*/\1/p' <<<"$registration")
   COMP_WORDS=("$@")
   COMP_CWORD=$(($# - 1))
   COMP_LINE="$*"
