@@ -30,6 +30,7 @@ constexpr std::string_view kUsage =
     "  -comments=N   column of end-of-line comments (default 40)\n"
     "  -tabwidth=N   width of a tab (default 8)\n"
     "  -h, --help    print this text\n"
+    "  --version     print sasm's version\n"
     "  --            end of options: the next word is the file\n";
 
 /// How a run ends.
@@ -39,6 +40,7 @@ struct Arguments {
   sasm::Layout layout;
   bool assemble = true;
   bool help = false;
+  bool version = false;
   std::string file;
 };
 
@@ -80,6 +82,8 @@ std::optional<std::string> ParseArguments(int argc, char** argv, Arguments& args
       options_done = true;
     } else if (word == "-h" || word == "--help") {
       args.help = true;
+    } else if (word == "--version") {
+      args.version = true;
     } else if (word == "-noasm") {
       args.assemble = false;
     } else if (word == "-tabs") {
@@ -97,7 +101,7 @@ std::optional<std::string> ParseArguments(int argc, char** argv, Arguments& args
       return "unknown option or bad value \"" + std::string(word) + "\"; try sasm -h";
     }
   }
-  if (!args.help && args.file.empty()) {
+  if (!args.help && !args.version && args.file.empty()) {
     return "no file given; try sasm -h";
   }
   return std::nullopt;
@@ -168,6 +172,10 @@ int main(int argc, char** argv) {
   }
   if (args.help) {
     (void)std::fputs(std::string(kUsage).c_str(), stdout);
+    return kOk;
+  }
+  if (args.version) {
+    (void)std::fputs("sasm (Vemlo) " VEMLO_VERSION "\n", stdout);
     return kOk;
   }
   if (args.assemble) {

@@ -97,6 +97,22 @@ TEST(SasmCli, HelpPrintsUsage) {
   EXPECT_TRUE(result.out.starts_with(Native("Usage: sasm [options] FILE\n"))) << result.out;
   EXPECT_NE(result.out.find("-noasm"), std::string::npos);
   EXPECT_NE(result.out.find("-tabs"), std::string::npos);
+  EXPECT_NE(result.out.find("--version"), std::string::npos);
+}
+
+TEST(SasmCli, VersionPrintsTheProjectVersionAndFormatsNothing) {
+  const std::vector<std::string> cases[] = {{"--version"}, {"-noasm", "--version", "a.asm"}};
+  for (const std::vector<std::string>& args : cases) {
+    SCOPED_TRACE(args.size());
+    TempDir dir;
+    WriteFile(dir / "a.asm", kSource);
+    const support::Snapshot before = support::SnapshotTree(dir.Path());
+    const RunResult result = Sasm(dir, args);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, Native("sasm (Vemlo) " VEMLO_VERSION "\n"));
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(support::SnapshotTree(dir.Path()), before) << "no .apr";
+  }
 }
 
 TEST(SasmCli, FailuresSayWhyAndLeaveNoOutput) {

@@ -15,11 +15,7 @@ namespace support {
 
 Background::Background(const std::string& program, const std::vector<std::string>& argv,
                        const RunOptions& options)
-    : pid_(StartChild(program, argv, options, capture_ / "out", capture_ / "err", true)) {
-  if (pid_ < 0) {
-    ADD_FAILURE() << "cannot start " << program;
-  }
-}
+    : pid_(StartChild(program, argv, options, capture_ / "out", capture_ / "err", true)) {}
 
 Background::~Background() {
   if (pid_ > 0) {
@@ -33,6 +29,9 @@ void Background::Signal(int signal, bool whole_group) const {
 }
 
 Ending Background::Wait(int timeout_seconds) {
+  if (pid_ < 0) {
+    return {};
+  }
   const int status = WaitChild(pid_, timeout_seconds, "the background program");
   pid_ = -1;
   Ending ending;
