@@ -24,6 +24,9 @@ medians() { tail -n +2 "$1" | cut -d, -f4 | paste -sd' '; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 peak_kib() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1; }
+# The middle line of the file rounds, by its first field (the ratio), and that field of every line.
+middle_round() { sort -g rounds | sed -n "$((($(wc -l <rounds) + 1) / 2))p"; }
+all_rounds() { cut -d' ' -f1 rounds | paste -sd' '; }
 
 echo "machine: $(nproc) cores, $(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo)," \
   "$(uname -sr), $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')"
@@ -55,10 +58,10 @@ for source in main.c main.asm; do
       read -r by_hand_s vemlo_s < <(medians runs.csv)
       echo "$(ratio "$vemlo_s" "$by_hand_s") $vemlo_s $by_hand_s" >>rounds
     done
-    read -r middle_ratio vemlo_s by_hand_s < <(sort -g rounds | sed -n 4p)
+    read -r middle_ratio vemlo_s by_hand_s < <(middle_round)
     printf 'vemlo %-8s %3d earlier backups: median %.2f ms, by hand %.2f ms, ratio %s (aim: at most 1.10; rounds: %s)\n' \
       "$source," "$earlier" "$(awk -v s="$vemlo_s" 'BEGIN { print s * 1000 }')" \
-      "$(awk -v s="$by_hand_s" 'BEGIN { print s * 1000 }')" "$middle_ratio" "$(cut -d' ' -f1 rounds | paste -sd' ')"
+      "$(awk -v s="$by_hand_s" 'BEGIN { print s * 1000 }')" "$middle_ratio" "$(all_rounds)"
   done
 done
 
@@ -84,10 +87,10 @@ for entries in 10000 100000; do
     read -r small_s large_s < <(medians runs.csv)
     echo "$(ratio "$large_s" "$small_s") $large_s $small_s" >>rounds
   done
-  read -r middle_ratio large_s small_s < <(sort -g rounds | sed -n 4p)
+  read -r middle_ratio large_s small_s < <(middle_round)
   printf 'vemlo main.c among %6d files: median %.2f ms, among 100: %.2f ms, ratio %s (aim: at most 1.2; rounds: %s)\n' \
     "$entries" "$(awk -v s="$large_s" 'BEGIN { print s * 1000 }')" \
-    "$(awk -v s="$small_s" 'BEGIN { print s * 1000 }')" "$middle_ratio" "$(cut -d' ' -f1 rounds | paste -sd' ')"
+    "$(awk -v s="$small_s" 'BEGIN { print s * 1000 }')" "$middle_ratio" "$(all_rounds)"
 done
 rm -rf folder100 folder10000 folder100000
 
@@ -156,10 +159,10 @@ for input in real messy; do
       read -r cp_cpu sasm_cpu < <(cpu_means runs.json)
       echo "$(ratio "$sasm_cpu" "$cp_cpu") $sasm_cpu $cp_cpu" >>rounds
     done
-    read -r middle_ratio sasm_cpu cp_cpu < <(sort -g rounds | sed -n 3p)
+    read -r middle_ratio sasm_cpu cp_cpu < <(middle_round)
     printf 'sasm %-12s on %s MB of %s code: CPU %.3f s, cp %.3f s, ratio %s (aim: at most %s; rounds: %s)\n' \
       "$options" "$megabytes" "$input" "$sasm_cpu" "$cp_cpu" "$middle_ratio" "$aim" \
-      "$(cut -d' ' -f1 rounds | paste -sd' ')"
+      "$(all_rounds)"
   done
   rm -f copy.asm "$input.apr"
   printf 'peak memory on %s code: sasm %s KiB, cp %s KiB (aim: at most twice cp'"'"'s)\n' "$input" \

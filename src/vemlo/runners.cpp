@@ -47,6 +47,35 @@ int InterruptAfter(const common::CommandOutcome& command) {
   return command.interrupted_by != 0 ? command.interrupted_by : common::PendingInterrupt();
 }
 
+/// What both runners have made ready when their formatter may run.
+struct Prepared {
+  std::string line;   // the formatter's command line
+  common::Lock lock;  // the source, held for this run alone
+  Backup backup;      // its backup, whole and durable
+};
+
+/// The steps both runners take before the formatter runs: the command line for PATH, the source
+/// held, so that another run on it waits and neither copies it while the other rewrites it, and
+/// the backup. Nothing when the run stops there: after a message, or with INTERRUPTED_BY set.
+std::optional<Prepared> Prepare(std::string_view prefix,
+                                const std::vector<std::string>& extra_words,
+                                const std::string& path, int& interrupted_by) {
+  std::optional<std::string> line = CommandLineFor(prefix, extra_words, path);
+  if (!line) {
+    return std::nullopt;
+  }
+  Prepared prepared{std::move(*line), common::LockExclusively(path), {}};
+  if ((interrupted_by = prepared.lock.interrupted_by) != 0) {
+    return std::nullopt;
+  }
+  prepared.backup = BackUpAndReport(path);
+  if (!prepared.backup.made) {
+    interrupted_by = prepared.backup.interrupted_by;
+    return std::nullopt;
+  }
+  return prepared;
+}
+
 }  // namespace
 
 int IndentCFile(const std::string& path, const std::vector<std::string>& extra_words) {
@@ -55,42 +84,28 @@ int IndentCFile(const std::string& path, const std::vector<std::string>& extra_w
     return 0;
   }
   const std::string prefix = ConcatStrings(ConcatStrings("indent ", kCHouseStyle), " ");
-  const std::optional<std::string> line = CommandLineFor(prefix, extra_words, path);
-  if (!line) {
-    return 0;
+  int interrupted_by = 0;
+  const std::optional<Prepared> prepared = Prepare(prefix, extra_words, path, interrupted_by);
+  if (!prepared) {
+    return interrupted_by;
   }
-  // Another run on the same source waits, so that neither copies it while the other rewrites it.
-  const common::Lock lock = common::LockExclusively(path);
-  if (lock.interrupted_by != 0) {
-    return lock.interrupted_by;
-  }
-  const Backup backup = BackUpAndReport(path);
-  if (!backup.made) {
-    return backup.interrupted_by;
-  }
-  return InterruptAfter(common::RunCommand(*line));
+  return InterruptAfter(common::RunCommand(prepared->line));
 }
 
 int IndentAsmFile(const std::string& path, const std::vector<std::string>& extra_words) {
-  const std::optional<std::string> line = CommandLineFor("sasm -noasm -tabs ", extra_words, path);
-  if (!line) {
-    return 0;
-  }
-  const common::Lock lock = common::LockExclusively(path);
-  if (lock.interrupted_by != 0) {
-    return lock.interrupted_by;
-  }
-  const Backup backup = BackUpAndReport(path);
-  if (!backup.made) {
-    return backup.interrupted_by;
+  int interrupted_by = 0;
+  const std::optional<Prepared> prepared =
+      Prepare("sasm -noasm -tabs ", extra_words, path, interrupted_by);
+  if (!prepared) {
+    return interrupted_by;
   }
   const std::string output = ChangeExtension(path, ".apr");
   // An output left over from an earlier run must not pass for this run's.
   const std::optional<common::FileStamp> earlier = common::StampOf(output);
-  if (const int interrupt = InterruptAfter(common::RunCommand(*line)); interrupt != 0) {
+  if (const int interrupt = InterruptAfter(common::RunCommand(prepared->line)); interrupt != 0) {
     return interrupt;
   }
-  TakenOutput taken{common::OpenOwnOutput(output), backup.source};
+  TakenOutput taken{common::OpenOwnOutput(output), prepared->backup.source};
   const std::optional<common::FileStamp> now =
       taken.file.IsOpen() ? taken.file.Stamp() : std::nullopt;
   if (!now || now == earlier) {
