@@ -49,6 +49,7 @@ int InterruptAfter(const common::CommandOutcome& command) {
 
 /// What both runners have made ready when their formatter may run.
 struct Prepared {
+  // cppcheck-suppress unusedStructMember ; read through the optional that holds it
   std::string line;   // the formatter's command line
   common::Lock lock;  // the source, held for this run alone
   Backup backup;      // its backup, whole and durable
