@@ -16,5 +16,15 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 1
 fi
 echo "Installing: ${missing[*]}"
+# A package of another architecture (wine32:i386) needs dpkg to know that architecture first.
+for package in "${missing[@]}"; do
+  if [[ $package == *:* ]]; then
+    architecture=${package##*:}
+    if [ "$architecture" != "$(dpkg --print-architecture)" ] &&
+      ! dpkg --print-foreign-architectures | grep -qx "$architecture"; then
+      dpkg --add-architecture "$architecture"
+    fi
+  fi
+done
 apt-get update -qq
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -42,12 +42,12 @@ bool AtomicFile::Commit() {
     errno = EBADF;
     return false;
   }
-  if (!file_.Close() || !RenameReplacing(temp_, path_)) {
+  if (!file_.Sync() || !file_.Close() || !RenameReplacing(temp_, path_)) {
     Discard();
     return false;
   }
   temp_.clear();
-  return true;
+  return SyncFolderOf(path_);
 }
 
 }  // namespace common

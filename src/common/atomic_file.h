@@ -2,7 +2,9 @@
 //
 // Calling sequence: construct it with the final name, check IsOpen(), Write() the text in as many
 // pieces as needed, then Commit(). Until Commit the text lives under a temporary name in the same
-// folder; Commit closes that file and renames it over the final name in one step.
+// folder; Commit syncs that file to the disk, closes it, renames it over the final name in one
+// step and syncs the folder, so that after a power cut the final name holds either the old file
+// or the whole new one.
 //
 // Error handling: IsOpen(), Write() and Commit() answer false, with errno set to say why, when the
 // temporary file could not be made, a write failed, or the close or the rename failed. Whenever
@@ -32,8 +34,8 @@ class AtomicFile {
   /// is then discarded.
   [[nodiscard]] bool Write(std::string_view data);
 
-  /// Closes the file and renames it over the final name. True if both worked; otherwise errno
-  /// says why, the temporary file is gone and the final name untouched.
+  /// Syncs and closes the file and renames it over the final name. True if all of it worked;
+  /// otherwise errno says why, the temporary file is gone and the final name untouched.
   [[nodiscard]] bool Commit();
 
  private:

@@ -1,6 +1,7 @@
 // The operating-system services both programs need, one implementation file per platform
-// (platform_posix.cpp, platform_win32.cpp). Nothing here prints or ends the process; every failure
-// is reported in the return value, with errno set to say why.
+// (platform_posix.cpp, platform_win32.cpp). Nothing here prints, and only EndByInterrupt ends the
+// process; every failure is reported in the return value, with errno (or an error field) saying
+// why. Error codes are errno values on every platform; ErrorText gives the system's words for one.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +19,25 @@ inline constexpr std::string_view kHere = ".\\";
 #else
 inline constexpr std::string_view kHere = "./";
 #endif
+
+/// What tells one version of a file from another: a file rewritten in place or put there anew
+/// has a different stamp.
+struct FileStamp {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+  std::int64_t modified_ns = 0;
+  std::int64_t changed_ns = 0;
+  bool operator==(const FileStamp& other) const {
+    return device == other.device && inode == other.inode && size == other.size &&
+           modified_ns == other.modified_ns && changed_ns == other.changed_ns;
+  }
+  bool operator!=(const FileStamp& other) const { return !(*this == other); }
+};
+
+/// The system's own words for the errno value ERROR, without a final period ("No space left on
+/// device"), for messages that say why something failed.
+[[nodiscard]] std::string ErrorText(int error);
 
 /// An open file, closed when it goes out of scope. Move-only: one owner for each handle.
 class File {
@@ -49,6 +69,12 @@ class File {
   [[nodiscard]] bool Write(std::string_view data);
   /// Reads up to SIZE bytes into BUFFER: how many, 0 at the end, nothing on an error.
   [[nodiscard]] std::optional<std::size_t> Read(char* buffer, std::size_t size);
+  /// Reads from the start again.
+  [[nodiscard]] bool Rewind();
+  /// Writes the file's data through to the disk.
+  [[nodiscard]] bool Sync();
+  /// The stamp of the open file, or nothing if it cannot be had.
+  [[nodiscard]] std::optional<FileStamp> Stamp() const;
   /// Closes now and says whether the close worked; the close of a written file is always checked.
   [[nodiscard]] bool Close();
 
@@ -57,8 +83,14 @@ class File {
 };
 
 /// Opens the regular file PATH for reading, in binary mode. Not open, with errno set, if PATH is
-/// missing, cannot be read or is not a regular file; never blocks on a pipe or a device.
+/// missing, cannot be read or is not a regular file (EISDIR for a folder, EINVAL for a pipe, a
+/// device or the like); never blocks on a pipe or a device.
 [[nodiscard]] File OpenForReading(const std::string& path);
+
+/// Opens the output file at PATH for reading, to take it over: not open (errno set) when PATH is a
+/// symbolic link, not a regular file, or, where files have owners, not this process's user's.
+/// A link at PATH is never followed.
+[[nodiscard]] File OpenOwnOutput(const std::string& path);
 
 /// True if PATH names a regular file that this process can open for reading. Never blocks:
 /// a named pipe, a device, a folder or a missing file answer false.
@@ -85,32 +117,31 @@ class File {
 enum class IfExists { Fail, Replace };
 
 /// How a copy ended.
-enum class CopyResult { Copied, NameTaken, Failed };
+enum class CopyResult { Copied, NameTaken, Failed, Interrupted };
 
-/// Copies FROM to TO, carrying FROM's permission bits and modification time. With IfExists::Fail
-/// TO is created exclusively, so a taken name gives NameTaken and is left alone; with
-/// IfExists::Replace the copy is written beside TO and renamed over it. On Failed (errno says
-/// why), nothing is left behind that was not there before.
-[[nodiscard]] CopyResult CopyFileTo(const std::string& from, const std::string& to,
-                                    IfExists if_exists);
-
-/// What tells one version of a file from another: a file rewritten in place or put there anew
-/// has a different stamp.
-struct FileStamp {
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
-  std::uint64_t size = 0;
-  std::int64_t modified_ns = 0;
-  std::int64_t changed_ns = 0;
-  bool operator==(const FileStamp& other) const {
-    return device == other.device && inode == other.inode && size == other.size &&
-           modified_ns == other.modified_ns && changed_ns == other.changed_ns;
-  }
-  bool operator!=(const FileStamp& other) const { return !(*this == other); }
+/// What CopyFileTo did.
+struct CopyOutcome {
+  CopyResult result = CopyResult::Failed;
+  int error = 0;     // why it failed, an errno value
+  FileStamp source;  // FROM as it was when the copy began
 };
+
+/// Copies FROM to TO, carrying FROM's permission bits, modification time, and where the platform
+/// has them its ACL and extended attributes. The copy is written under a temporary name beside TO,
+/// synced to the disk, and only then given the name TO, with its folder synced after: TO only ever
+/// names a whole, durable copy. With IfExists::Fail a taken name (anything at all, a dangling link
+/// too) gives NameTaken and is left alone; with IfExists::Replace the copy takes its place. When
+/// an interrupt is held pending (see HeldInterrupts) the copy stops with Interrupted. Whatever the
+/// result, nothing is left behind under any other name.
+[[nodiscard]] CopyOutcome CopyFileTo(const std::string& from, const std::string& to,
+                                     IfExists if_exists);
 
 /// The stamp of the file at PATH (links followed), or nothing if there is none.
 [[nodiscard]] std::optional<FileStamp> StampOf(const std::string& path);
+
+/// Makes the names in the folder of PATH (the folder FolderLength gives) durable: a file created
+/// or renamed there survives a power cut. True if it worked, or the platform does it by itself.
+[[nodiscard]] bool SyncFolderOf(const std::string& path);
 
 /// A new file, open for writing, and the name it was made under.
 struct NamedFile {
@@ -128,15 +159,76 @@ struct NamedFile {
 /// errno says why, and both stay as they were.
 [[nodiscard]] bool RenameReplacing(const std::string& from, const std::string& to);
 
-/// RenameReplacing, with FROM first given the permission bits (on Windows the attributes) of the
-/// file at TO, so that the file at TO keeps them.
-[[nodiscard]] bool ReplaceKeepingMode(const std::string& from, const std::string& to);
+/// How ReplaceKeepingMetadata ended.
+enum class ReplaceResult { Replaced, TargetChanged, Failed };
+
+/// What ReplaceKeepingMetadata did.
+struct ReplaceOutcome {
+  ReplaceResult result = ReplaceResult::Failed;
+  std::string reason;  // why it failed, in words
+};
+
+/// Puts the text of REPLACEMENT (the open file named REPLACEMENT_NAME, in TARGET's folder) at
+/// TARGET, keeping everything of TARGET that is not its text, and durably.
+/// - TARGET must still be the file EXPECTED describes; otherwise nothing changes (TargetChanged).
+/// - A TARGET that this process may not write is not replaced (Failed).
+/// - When REPLACEMENT can be given all of TARGET's metadata (owner and group, permission bits, ACL,
+///   extended attributes; on Windows what ReplaceFile keeps) and TARGET is a regular file with one
+///   link, REPLACEMENT is renamed over it in one step, if REPLACEMENT_NAME still names REPLACEMENT
+///   just before. Otherwise (another owner, more links, a symbolic link) the text is written into
+///   TARGET in place and REPLACEMENT_NAME removed.
+/// On Failed, TARGET keeps its text (but for a write in place cut short by the system) and
+/// REPLACEMENT_NAME stays.
+[[nodiscard]] ReplaceOutcome ReplaceKeepingMetadata(const std::string& target,
+                                                    const FileStamp& expected, File& replacement,
+                                                    const std::string& replacement_name);
 
 /// Removes the file at PATH; true if it is gone, also when it was never there.
 bool RemoveFile(const std::string& path);
 
+/// Holds back SIGINT, SIGTERM and SIGHUP while it lives, so that a program can finish or undo what
+/// it is doing before it ends by one of them: it asks PendingInterrupt() at points where it can
+/// stop, and ends with EndByInterrupt(). Gives the signals back as they were when it goes. Does
+/// nothing on Windows.
+class HeldInterrupts {
+ public:
+  HeldInterrupts();
+  HeldInterrupts(const HeldInterrupts&) = delete;
+  HeldInterrupts& operator=(const HeldInterrupts&) = delete;
+  ~HeldInterrupts();
+
+ private:
+  unsigned already_held_ = 0;  // which of the three were held back before, one bit each
+};
+
+/// The interrupt held pending, or 0 if there is none.
+[[nodiscard]] int PendingInterrupt();
+
+/// Writes out the standard streams and ends the process by the signal SIGNAL, as an interrupted
+/// program does.
+[[noreturn]] void EndByInterrupt(int signal);
+
+/// A file held for this process's use alone, among the programs that ask the same way.
+struct Lock {
+  File file;               // holds the lock; not open when the file could not be locked
+  int interrupted_by = 0;  // the interrupt that came while waiting for it, if one did
+};
+
+/// Waits until this process alone may work on the file at PATH (an advisory lock, which other
+/// runs of the same programs respect), and holds it until the Lock goes. If PATH is replaced by
+/// another file while waiting, the new file is locked. Stops waiting when an interrupt is held
+/// pending. Where the file cannot be locked (or on Windows) it goes on without the lock.
+[[nodiscard]] Lock LockExclusively(const std::string& path);
+
+/// How a command ended.
+struct CommandOutcome {
+  int interrupted_by = 0;  // the interrupt that ended it, if one did
+};
+
 /// Runs LINE through the command interpreter and waits until it has finished. The child inherits
-/// the standard streams, the environment and the current folder; its status is not used.
-void RunCommand(const std::string& line);
+/// the standard streams, the environment and the current folder; its status is not used. On
+/// POSIX systems it runs as /bin/sh -c LINE in a process group of its own, to which the held
+/// interrupts that reach this process are passed on.
+[[nodiscard]] CommandOutcome RunCommand(const std::string& line);
 
 }  // namespace common

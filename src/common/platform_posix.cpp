@@ -1,19 +1,32 @@
 // POSIX implementation of the platform services.
+#include <acl/libacl.h>
+#include <attr/libattr.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <memory>
 #include <utility>
 #include <vector>
 
 #include "common/platform.h"
 
+extern char** environ;
+
 namespace common {
 namespace {
+
+constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
 
 /// Removes PATH when it goes out of scope, unless Keep() was called first.
 class RemoveUnlessKept {
@@ -23,7 +36,9 @@ class RemoveUnlessKept {
   RemoveUnlessKept& operator=(const RemoveUnlessKept&) = delete;
   ~RemoveUnlessKept() {
     if (!kept_) {
+      const int error = errno;  // what went wrong stays what the caller reports
       (void)::unlink(path_.c_str());
+      errno = error;
     }
   }
   void Keep() { kept_ = true; }
@@ -47,31 +62,134 @@ std::string TemporaryPattern(const std::string& path) {
   return path.substr(0, FolderLength(path)) + ".vemlo-XXXXXX";
 }
 
-/// Copies the whole of FROM into TO, then gives TO the permission bits and times in SOURCE, then
-/// closes TO. True only if every byte was written and the close succeeded.
-bool FillCopy(File& from, File& to, const struct stat& source) {
-  std::vector<char> buffer(std::size_t{128} * 1024);
+FileStamp StampFrom(const struct stat& info) {
+  constexpr std::int64_t kBillion = 1000000000;
+  FileStamp stamp;
+  stamp.device = static_cast<std::uint64_t>(info.st_dev);
+  stamp.inode = static_cast<std::uint64_t>(info.st_ino);
+  stamp.size = static_cast<std::uint64_t>(info.st_size);
+  stamp.modified_ns = info.st_mtim.tv_sec * kBillion + info.st_mtim.tv_nsec;
+  stamp.changed_ns = info.st_ctim.tv_sec * kBillion + info.st_ctim.tv_nsec;
+  return stamp;
+}
+
+/// True if the name PATH refers to the open file FILE (links not followed).
+bool NameRefersTo(const std::string& path, const File& file) {
+  struct stat by_name {};
+  struct stat open {};
+  return ::lstat(path.c_str(), &by_name) == 0 && ::fstat(file.Get(), &open) == 0 &&
+         by_name.st_dev == open.st_dev && by_name.st_ino == open.st_ino;
+}
+
+/// Whether a copy gives way to an interrupt held pending.
+enum class OnInterrupt { Stop, GoOn };
+
+/// Copies what is left to read of FROM into TO. Stops with false (errno set) on an error, and,
+/// with OnInterrupt::Stop, with false and errno EINTR when an interrupt is held pending.
+bool CopyContents(File& from, File& to, OnInterrupt on_interrupt) {
+  std::vector<char> buffer(std::size_t{256} * 1024);
   for (;;) {
+    if (on_interrupt == OnInterrupt::Stop && PendingInterrupt() != 0) {
+      errno = EINTR;
+      return false;
+    }
     const std::optional<std::size_t> got = from.Read(buffer.data(), buffer.size());
     if (!got) {
       return false;
     }
     if (*got == 0) {
-      break;
+      return true;
     }
     if (!to.Write(std::string_view(buffer.data(), *got))) {
       return false;
     }
   }
-  // The bytes are what the backup is for; a file system that cannot keep the mode or the times
-  // still holds a complete copy.
-  (void)::fchmod(to.Get(), source.st_mode & 0777);
-  const struct timespec times[2] = {source.st_atim, source.st_mtim};
-  (void)::futimens(to.Get(), times);
-  return to.Close();
+}
+
+/// Gives TO the ACL and the extended attributes of FROM (the file at FROM_PATH), as cp -a does.
+/// A file system without them still holds a complete copy: failures are for the caller to weigh.
+bool CopyAclAndAttributes(const std::string& from_path, const File& from,
+                          const std::string& to_path, const File& to) {
+  const bool acl =
+      ::perm_copy_fd(from_path.c_str(), from.Get(), to_path.c_str(), to.Get(), nullptr) == 0;
+  const bool attributes = ::attr_copy_fd(from_path.c_str(), from.Get(), to_path.c_str(), to.Get(),
+                                         nullptr, nullptr) == 0;
+  return acl && attributes;
+}
+
+/// Gives the name TO to the whole file TEMP, failing with EEXIST when anything is at TO already.
+bool NameWithoutReplacing(const std::string& temp, const std::string& to) {
+  if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+    return true;
+  }
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+    return false;
+  }
+  // A file system without the exclusive rename: a hard link refuses a taken name as well.
+  if (::link(temp.c_str(), to.c_str()) != 0) {
+    return false;
+  }
+  (void)::unlink(temp.c_str());
+  return true;
+}
+
+/// Gives REPLACEMENT the owner, group, permission bits, ACL and extended attributes of TARGET
+/// (described by INFO). False when any of them cannot be given.
+bool CarryMetadata(const std::string& target, const struct stat& info, const File& replacement,
+                   const std::string& replacement_name) {
+  struct stat own {};
+  if (::fstat(replacement.Get(), &own) != 0) {
+    return false;
+  }
+  if ((own.st_uid != info.st_uid || own.st_gid != info.st_gid) &&
+      ::fchown(replacement.Get(), info.st_uid, info.st_gid) != 0) {
+    return false;
+  }
+  const File source(OpenNoIntr(target.c_str(), O_RDONLY | O_NONBLOCK));
+  if (!source.IsOpen() || !CopyAclAndAttributes(target, source, replacement_name, replacement)) {
+    return false;
+  }
+  // After the owner, which clears the set-user-ID and set-group-ID bits.
+  return ::fchmod(replacement.Get(), info.st_mode & 07777) == 0;
+}
+
+/// Writes the whole of REPLACEMENT into TARGET from its start, then cuts TARGET to that length and
+/// syncs it. The room is claimed first, so that a full disk stops it before a byte is changed.
+bool WriteInPlace(File& target, File& replacement) {
+  struct stat info {};
+  if (::fstat(replacement.Get(), &info) != 0 || !replacement.Rewind()) {
+    return false;
+  }
+  const int claimed = ::posix_fallocate(target.Get(), 0, info.st_size);
+  if (claimed != 0 && claimed != EOPNOTSUPP && claimed != EINVAL) {
+    errno = claimed;
+    return false;
+  }
+  // Once begun, the write goes to its end: stopped half-way, it would leave the source cut.
+  return ::lseek(target.Get(), 0, SEEK_SET) == 0 &&
+         CopyContents(replacement, target, OnInterrupt::GoOn) &&
+         ::ftruncate(target.Get(), info.st_size) == 0 && target.Sync();
+}
+
+/// The set of the three interrupts.
+sigset_t InterruptSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signal : kInterrupts) {
+    sigaddset(&set, signal);
+  }
+  return set;
 }
 
 }  // namespace
+
+std::string ErrorText(int error) {
+  std::string text = std::strerror(error);
+  while (!text.empty() && (text.back() == '.' || text.back() == '\n')) {
+    text.pop_back();
+  }
+  return text;
+}
 
 bool File::Write(std::string_view data) {
   while (!data.empty()) {
@@ -99,6 +217,22 @@ std::optional<std::size_t> File::Read(char* buffer, std::size_t size) {
   }
 }
 
+bool File::Rewind() {
+  return ::lseek(descriptor_, 0, SEEK_SET) == 0;
+}
+
+bool File::Sync() {
+  return ::fsync(descriptor_) == 0;
+}
+
+std::optional<FileStamp> File::Stamp() const {
+  struct stat info {};
+  if (::fstat(descriptor_, &info) != 0) {
+    return std::nullopt;
+  }
+  return StampFrom(info);
+}
+
 bool File::Close() {
   if (descriptor_ < 0) {
     return true;
@@ -122,6 +256,23 @@ File OpenForReading(const std::string& path) {
   }
   // Reads of a regular file never wait anyway; clear the flag for tidiness.
   (void)::fcntl(file.Get(), F_SETFL, ::fcntl(file.Get(), F_GETFL) & ~O_NONBLOCK);
+  return file;
+}
+
+File OpenOwnOutput(const std::string& path) {
+  File file(OpenNoIntr(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW));
+  struct stat info {};
+  if (!file.IsOpen() || ::fstat(file.Get(), &info) != 0) {
+    return File();
+  }
+  if (!S_ISREG(info.st_mode)) {
+    errno = EINVAL;
+    return File();
+  }
+  if (info.st_uid != ::geteuid()) {
+    errno = EPERM;
+    return File();
+  }
   return file;
 }
 
@@ -162,48 +313,56 @@ bool PathTaken(const std::string& path) {
   return ::lstat(path.c_str(), &info) == 0;
 }
 
-CopyResult CopyFileTo(const std::string& from, const std::string& to, IfExists if_exists) {
+CopyOutcome CopyFileTo(const std::string& from, const std::string& to, IfExists if_exists) {
+  CopyOutcome outcome;
+  const auto fail = [&outcome]() {
+    outcome.result = errno == EINTR ? CopyResult::Interrupted : CopyResult::Failed;
+    outcome.error = errno;
+    return outcome;
+  };
   File source = OpenForReading(from);
   struct stat info {};
   if (!source.IsOpen() || ::fstat(source.Get(), &info) != 0) {
-    return CopyResult::Failed;
+    return fail();
+  }
+  outcome.source = StampFrom(info);
+
+  std::string temp = TemporaryPattern(to);
+  File copy(::mkostemp(temp.data(), O_CLOEXEC));
+  if (!copy.IsOpen()) {
+    return fail();
+  }
+  RemoveUnlessKept partial(temp);
+  if (!CopyContents(source, copy, OnInterrupt::Stop)) {
+    return fail();
+  }
+  // The bytes are what the backup is for; a file system that cannot keep the mode, the times, the
+  // ACL or the extended attributes still holds a complete copy.
+  (void)CopyAclAndAttributes(from, source, temp, copy);
+  (void)::fchmod(copy.Get(), info.st_mode & 0777);
+  const struct timespec times[2] = {info.st_atim, info.st_mtim};
+  (void)::futimens(copy.Get(), times);
+  if (!copy.Sync() || !copy.Close()) {
+    return fail();
   }
 
   if (if_exists == IfExists::Fail) {
-    // O_EXCL also refuses a dangling symbolic link, so nothing is ever written through one.
-    File target(OpenNoIntr(to.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600));
-    if (!target.IsOpen()) {
-      return errno == EEXIST ? CopyResult::NameTaken : CopyResult::Failed;
+    if (!NameWithoutReplacing(temp, to)) {
+      if (errno != EEXIST) {
+        return fail();
+      }
+      outcome.result = CopyResult::NameTaken;
+      return outcome;
     }
-    RemoveUnlessKept partial(to);
-    if (!FillCopy(source, target, info)) {
-      return CopyResult::Failed;
-    }
-    partial.Keep();
-    return CopyResult::Copied;
-  }
-
-  // Replace: the old file stays whole until the complete copy is renamed over it.
-  std::string temp = TemporaryPattern(to);
-  File target(::mkostemp(temp.data(), O_CLOEXEC));
-  if (!target.IsOpen()) {
-    return CopyResult::Failed;
-  }
-  RemoveUnlessKept partial(temp);
-  if (!FillCopy(source, target, info) || !RenameReplacing(temp, to)) {
-    return CopyResult::Failed;
+  } else if (!RenameReplacing(temp, to)) {
+    return fail();
   }
   partial.Keep();
-  return CopyResult::Copied;
-}
-
-bool ReplaceKeepingMode(const std::string& from, const std::string& to) {
-  struct stat target {};
-  if (::stat(to.c_str(), &target) == 0) {
-    // The mode is a courtesy; the text is what matters, so a failure here does not stop the move.
-    (void)::chmod(from.c_str(), target.st_mode & 07777);
+  if (!SyncFolderOf(to)) {
+    return fail();
   }
-  return RenameReplacing(from, to);
+  outcome.result = CopyResult::Copied;
+  return outcome;
 }
 
 std::optional<FileStamp> StampOf(const std::string& path) {
@@ -211,14 +370,19 @@ std::optional<FileStamp> StampOf(const std::string& path) {
   if (::stat(path.c_str(), &info) != 0) {
     return std::nullopt;
   }
-  constexpr std::int64_t kBillion = 1000000000;
-  FileStamp stamp;
-  stamp.device = static_cast<std::uint64_t>(info.st_dev);
-  stamp.inode = static_cast<std::uint64_t>(info.st_ino);
-  stamp.size = static_cast<std::uint64_t>(info.st_size);
-  stamp.modified_ns = info.st_mtim.tv_sec * kBillion + info.st_mtim.tv_nsec;
-  stamp.changed_ns = info.st_ctim.tv_sec * kBillion + info.st_ctim.tv_nsec;
-  return stamp;
+  return StampFrom(info);
+}
+
+bool SyncFolderOf(const std::string& path) {
+  const std::string folder = path.substr(0, FolderLength(path));
+  const File dir(OpenNoIntr(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY));
+  if (!dir.IsOpen()) {
+    // A folder that may be written but not read cannot be opened to sync it: the name is as
+    // durable as this user can make it.
+    return errno == EACCES;
+  }
+  // Some file systems cannot sync a folder at all; their names are as durable as they get.
+  return ::fsync(dir.Get()) == 0 || errno == EINVAL || errno == EROFS;
 }
 
 std::optional<NamedFile> CreateTemporaryBeside(const std::string& path,
@@ -239,13 +403,199 @@ bool RenameReplacing(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
+ReplaceOutcome ReplaceKeepingMetadata(const std::string& target, const FileStamp& expected,
+                                      File& replacement, const std::string& replacement_name) {
+  const auto failed = [](std::string reason) {
+    return ReplaceOutcome{ReplaceResult::Failed, std::move(reason)};
+  };
+  const auto system_failed = [&failed]() { return failed(ErrorText(errno)); };
+  const auto changed = []() { return ReplaceOutcome{ReplaceResult::TargetChanged, {}}; };
+  struct stat link {};
+  struct stat info {};
+  if (::lstat(target.c_str(), &link) != 0 || ::stat(target.c_str(), &info) != 0) {
+    return system_failed();
+  }
+  if (StampFrom(info) != expected) {
+    return changed();
+  }
+  if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+    return system_failed();
+  }
+  const char* const kSwapped = "it was swapped for another file";
+
+  if (S_ISREG(link.st_mode) && info.st_nlink == 1 &&
+      CarryMetadata(target, info, replacement, replacement_name)) {
+    if (!replacement.Sync()) {
+      return system_failed();
+    }
+    // Only the file that was checked takes the source's place, and only over the file backed up.
+    if (!NameRefersTo(replacement_name, replacement)) {
+      return failed(kSwapped);
+    }
+    if (StampOf(target) != expected) {
+      return changed();
+    }
+    if (!RenameReplacing(replacement_name, target)) {
+      return system_failed();
+    }
+    return SyncFolderOf(target) ? ReplaceOutcome{ReplaceResult::Replaced, {}} : system_failed();
+  }
+
+  // The name keeps its file, and with it the owner, the links and everything else.
+  File in_place(OpenNoIntr(target.c_str(), O_WRONLY));
+  struct stat open {};
+  if (!in_place.IsOpen() || ::fstat(in_place.Get(), &open) != 0) {
+    return system_failed();
+  }
+  if (open.st_dev != info.st_dev || open.st_ino != info.st_ino) {
+    return changed();
+  }
+  if (!NameRefersTo(replacement_name, replacement)) {
+    return failed(kSwapped);
+  }
+  if (!WriteInPlace(in_place, replacement) || !in_place.Close()) {
+    return system_failed();
+  }
+  (void)RemoveFile(replacement_name);
+  return ReplaceOutcome{ReplaceResult::Replaced, {}};
+}
+
 bool RemoveFile(const std::string& path) {
   return ::unlink(path.c_str()) == 0 || errno == ENOENT;
 }
 
-void RunCommand(const std::string& line) {
-  // The formatter's own messages tell of its failures; its status is not used.
-  (void)std::system(line.c_str());
+HeldInterrupts::HeldInterrupts() {
+  sigset_t before;
+  const sigset_t interrupts = InterruptSet();
+  if (::sigprocmask(SIG_BLOCK, &interrupts, &before) != 0) {
+    return;
+  }
+  for (std::size_t i = 0; i < std::size(kInterrupts); ++i) {
+    if (sigismember(&before, kInterrupts[i]) == 1) {
+      already_held_ |= 1u << i;
+    }
+  }
+}
+
+HeldInterrupts::~HeldInterrupts() {
+  sigset_t release;
+  sigemptyset(&release);
+  for (std::size_t i = 0; i < std::size(kInterrupts); ++i) {
+    if ((already_held_ & (1u << i)) == 0) {
+      sigaddset(&release, kInterrupts[i]);
+    }
+  }
+  (void)::sigprocmask(SIG_UNBLOCK, &release, nullptr);
+}
+
+int PendingInterrupt() {
+  sigset_t pending;
+  if (::sigpending(&pending) != 0) {
+    return 0;
+  }
+  for (const int signal : kInterrupts) {
+    if (sigismember(&pending, signal) == 1) {
+      return signal;
+    }
+  }
+  return 0;
+}
+
+void EndByInterrupt(int signal) {
+  (void)std::fflush(stdout);
+  (void)std::fflush(stderr);
+  (void)std::signal(signal, SIG_DFL);
+  // Held back, the signal waits until it is let through below.
+  (void)::raise(signal);
+  // cppcheck-suppress unreachableCode
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  (void)::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  // Only reached if the signal could not end the process.
+  ::_exit(128 + signal);
+}
+
+Lock LockExclusively(const std::string& path) {
+  Lock lock;
+  for (;;) {
+    File file(OpenNoIntr(path.c_str(), O_RDONLY | O_NONBLOCK));
+    if (!file.IsOpen()) {
+      return lock;
+    }
+    while (::flock(file.Get(), LOCK_EX | LOCK_NB) != 0) {
+      if (errno != EWOULDBLOCK && errno != EINTR) {
+        return lock;  // a file system without locks: go on without one
+      }
+      if ((lock.interrupted_by = PendingInterrupt()) != 0) {
+        return lock;
+      }
+      const struct timespec pause = {0, 5000000};  // 5 ms
+      (void)::nanosleep(&pause, nullptr);
+    }
+    // The run that held the lock may have put a new file in its place; that one is the source now.
+    struct stat by_name {};
+    struct stat held {};
+    if (::stat(path.c_str(), &by_name) == 0 && ::fstat(file.Get(), &held) == 0 &&
+        by_name.st_dev == held.st_dev && by_name.st_ino == held.st_ino) {
+      lock.file = std::move(file);
+      return lock;
+    }
+  }
+}
+
+CommandOutcome RunCommand(const std::string& line) {
+  CommandOutcome outcome;
+  // The child starts with the signals held back here given back, in a process group of its own,
+  // so that an interrupt passed on reaches the formatter and not only the shell that started it.
+  sigset_t child_mask;
+  (void)::sigprocmask(SIG_BLOCK, nullptr, &child_mask);
+  sigset_t waited = InterruptSet();
+  sigaddset(&waited, SIGCHLD);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGCHLD}) {
+    sigdelset(&child_mask, signal);
+  }
+  sigset_t before;
+  (void)::sigprocmask(SIG_BLOCK, &waited, &before);
+
+  posix_spawnattr_t attributes;
+  (void)::posix_spawnattr_init(&attributes);
+  (void)::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
+  (void)::posix_spawnattr_setsigmask(&attributes, &child_mask);
+  (void)::posix_spawnattr_setpgroup(&attributes, 0);
+  std::string shell = "sh";
+  std::string dash_c = "-c";
+  std::string command = line;
+  char* const argv[] = {shell.data(), dash_c.data(), command.data(), nullptr};
+  pid_t child = 0;
+  const int spawned = ::posix_spawn(&child, "/bin/sh", nullptr, &attributes, argv, environ);
+  (void)::posix_spawnattr_destroy(&attributes);
+
+  if (spawned == 0) {
+    int status = 0;
+    for (;;) {
+      const struct timespec tick = {0, 100000000};  // 100 ms
+      const int signal = ::sigtimedwait(&waited, nullptr, &tick);
+      if (signal == SIGINT || signal == SIGTERM || signal == SIGHUP) {
+        (void)::kill(-child, signal);
+        if (outcome.interrupted_by == 0) {
+          outcome.interrupted_by = signal;
+        }
+      }
+      const pid_t done = ::waitpid(child, &status, WNOHANG);
+      if (done == child || (done < 0 && errno != EINTR)) {
+        break;
+      }
+    }
+    if (outcome.interrupted_by == 0 && WIFSIGNALED(status)) {
+      const int signal = WTERMSIG(status);
+      if (signal == SIGINT || signal == SIGTERM || signal == SIGHUP) {
+        outcome.interrupted_by = signal;
+      }
+    }
+  }
+  (void)::sigprocmask(SIG_SETMASK, &before, nullptr);
+  return outcome;
 }
 
 }  // namespace common

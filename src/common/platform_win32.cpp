@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -32,8 +33,82 @@ bool IsNameTaken(DWORD error) {
   return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
 }
 
-std::int64_t Ticks(LARGE_INTEGER time) {
-  return time.QuadPart;
+/// The errno value nearest to the Windows error ERROR, so that both platforms report alike.
+int ErrnoFrom(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_UNABLE_TO_MOVE_REPLACEMENT:
+    case ERROR_UNABLE_TO_MOVE_REPLACEMENT_2:
+    case ERROR_UNABLE_TO_REMOVE_REPLACED:
+      return EACCES;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return EEXIST;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case ERROR_WRITE_PROTECT:
+      return EROFS;
+    case ERROR_FILENAME_EXCED_RANGE:
+      return ENAMETOOLONG;
+    case ERROR_INVALID_NAME:
+      return EINVAL;
+    default:
+      return EIO;
+  }
+}
+
+/// Sets errno from the last Windows error; false, for the caller to return.
+bool Failed() {
+  errno = ErrnoFrom(::GetLastError());
+  return false;
+}
+
+HANDLE OsHandle(const File& file) {
+  return reinterpret_cast<HANDLE>(::_get_osfhandle(file.Get()));
+}
+
+std::optional<FileStamp> StampOfHandle(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  FILE_BASIC_INFO basic{};
+  if (!::GetFileInformationByHandle(handle, &info) ||
+      !::GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)) {
+    return std::nullopt;
+  }
+  FileStamp stamp;
+  stamp.device = info.dwVolumeSerialNumber;
+  stamp.inode = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+  stamp.size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+  stamp.modified_ns = basic.LastWriteTime.QuadPart * 100;
+  stamp.changed_ns = basic.ChangeTime.QuadPart * 100;
+  return stamp;
+}
+
+/// PATH made absolute against the current folder, or PATH itself if that fails.
+std::string FullPath(const std::string& path) {
+  const DWORD size = ::GetFullPathNameA(path.c_str(), 0, nullptr, nullptr);
+  if (size == 0) {
+    return path;
+  }
+  std::string full(size, '\0');
+  const DWORD written = ::GetFullPathNameA(path.c_str(), size, full.data(), nullptr);
+  if (written == 0 || written >= size) {
+    return path;
+  }
+  full.resize(written);
+  return full;
+}
+
+/// Writes the file at PATH through to the disk.
+bool FlushFile(const std::string& path) {
+  const Handle file(::CreateFileA(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+  return (file.Valid() && ::FlushFileBuffers(file.Get())) || Failed();
 }
 
 }  // namespace
@@ -59,6 +134,18 @@ std::optional<std::size_t> File::Read(char* buffer, std::size_t size) {
   return static_cast<std::size_t>(got);
 }
 
+bool File::Rewind() {
+  return ::_lseeki64(descriptor_, 0, SEEK_SET) == 0;
+}
+
+bool File::Sync() {
+  return ::_commit(descriptor_) == 0;
+}
+
+std::optional<FileStamp> File::Stamp() const {
+  return StampOfHandle(OsHandle(*this));
+}
+
 bool File::Close() {
   if (descriptor_ < 0) {
     return true;
@@ -66,15 +153,32 @@ bool File::Close() {
   return ::_close(Release()) == 0;
 }
 
+std::string ErrorText(int error) {
+  std::string text = std::strerror(error);
+  while (!text.empty() && (text.back() == '.' || text.back() == '\n')) {
+    text.pop_back();
+  }
+  return text;
+}
+
 File OpenForReading(const std::string& path) {
   File file(::_open(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT));
   // A pipe or a device is not a disk file.
-  if (file.IsOpen() &&
-      ::GetFileType(reinterpret_cast<HANDLE>(::_get_osfhandle(file.Get()))) != FILE_TYPE_DISK) {
+  if (file.IsOpen() && ::GetFileType(OsHandle(file)) != FILE_TYPE_DISK) {
     errno = EINVAL;
     return File();
   }
   return file;
+}
+
+File OpenOwnOutput(const std::string& path) {
+  // A reparse point (a link) at PATH is not taken; files here have no owner to check.
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    errno = EINVAL;
+    return File();
+  }
+  return OpenForReading(path);
 }
 
 bool IsReadableFile(const std::string& path) {
@@ -113,65 +217,66 @@ bool PathTaken(const std::string& path) {
   return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-CopyResult CopyFileTo(const std::string& from, const std::string& to, IfExists if_exists) {
-  if (if_exists == IfExists::Fail) {
-    if (::CopyFileA(from.c_str(), to.c_str(), TRUE)) {
-      return CopyResult::Copied;
-    }
-    return IsNameTaken(::GetLastError()) ? CopyResult::NameTaken : CopyResult::Failed;
+CopyOutcome CopyFileTo(const std::string& from, const std::string& to, IfExists if_exists) {
+  CopyOutcome outcome;
+  const auto fail = [&outcome]() {
+    outcome.result = CopyResult::Failed;
+    outcome.error = errno;
+    return outcome;
+  };
+  const std::optional<FileStamp> source = StampOf(from);
+  if (!source) {
+    return fail();
   }
-  // Replace: the old file stays whole until the complete copy is moved over it.
+  outcome.source = *source;
+  // The copy is made beside TO, written through, and only then given its name.
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
     const std::string temp = TemporaryName(to, attempt);
     if (!::CopyFileA(from.c_str(), temp.c_str(), TRUE)) {
       if (IsNameTaken(::GetLastError())) {
         continue;
       }
-      return CopyResult::Failed;
+      Failed();
+      return fail();
     }
-    if (RenameReplacing(temp, to)) {
-      return CopyResult::Copied;
+    const DWORD how = if_exists == IfExists::Replace ? kReplace : MOVEFILE_WRITE_THROUGH;
+    if (!FlushFile(temp) || !::MoveFileExA(temp.c_str(), to.c_str(), how)) {
+      const DWORD error = ::GetLastError();
+      (void)::DeleteFileA(temp.c_str());
+      if (IsNameTaken(error)) {
+        outcome.result = CopyResult::NameTaken;
+        return outcome;
+      }
+      errno = ErrnoFrom(error);
+      return fail();
     }
-    (void)RemoveFile(temp);
-    return CopyResult::Failed;
+    outcome.result = CopyResult::Copied;
+    return outcome;
   }
-  return CopyResult::Failed;
-}
-
-bool ReplaceKeepingMode(const std::string& from, const std::string& to) {
-  const DWORD target = ::GetFileAttributesA(to.c_str());
-  if (target != INVALID_FILE_ATTRIBUTES) {
-    // The nearest thing to permission bits that a replacing file can take over.
-    constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
-                            FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-    (void)::SetFileAttributesA(from.c_str(), (target & kKept) | FILE_ATTRIBUTE_NORMAL);
-  }
-  return RenameReplacing(from, to);
+  errno = EEXIST;
+  return fail();
 }
 
 std::optional<FileStamp> StampOf(const std::string& path) {
   const Handle file(::CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  BY_HANDLE_FILE_INFORMATION info{};
-  FILE_BASIC_INFO basic{};
-  if (!file.Valid() || !::GetFileInformationByHandle(file.Get(), &info) ||
-      !::GetFileInformationByHandleEx(file.Get(), FileBasicInfo, &basic, sizeof basic)) {
+  if (!file.Valid()) {
+    Failed();
     return std::nullopt;
   }
-  FileStamp stamp;
-  stamp.device = info.dwVolumeSerialNumber;
-  stamp.inode = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
-  stamp.size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
-  stamp.modified_ns = Ticks(basic.LastWriteTime) * 100;
-  stamp.changed_ns = Ticks(basic.ChangeTime) * 100;
-  return stamp;
+  return StampOfHandle(file.Get());
+}
+
+bool SyncFolderOf(const std::string& /*path*/) {
+  // The moves are made with MOVEFILE_WRITE_THROUGH, which writes the new name through.
+  return true;
 }
 
 std::optional<NamedFile> CreateTemporaryBeside(const std::string& path,
                                                const std::string& /*mode_from*/) {
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
     std::string name = TemporaryName(path, attempt);
-    File file(::_open(name.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+    File file(::_open(name.c_str(), _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
                       _S_IREAD | _S_IWRITE));
     if (file.IsOpen()) {
       return NamedFile{std::move(file), std::move(name)};
@@ -188,18 +293,51 @@ bool RenameReplacing(const std::string& from, const std::string& to) {
   if (::MoveFileExA(from.c_str(), to.c_str(), kReplace)) {
     return true;
   }
-  // Callers report errno, which the Windows call does not set.
-  errno = ::GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
-  return false;
+  return Failed();
+}
+
+ReplaceOutcome ReplaceKeepingMetadata(const std::string& target, const FileStamp& expected,
+                                      File& replacement, const std::string& replacement_name) {
+  if (StampOf(target) != expected) {
+    return ReplaceOutcome{ReplaceResult::TargetChanged, {}};
+  }
+  // ReplaceFile keeps the target's attributes, ACL and identity; it needs the replacement closed,
+  // and (under Wine at least) names with a folder.
+  if (!replacement.Close() ||
+      !::ReplaceFileA(FullPath(target).c_str(), FullPath(replacement_name).c_str(), nullptr,
+                      REPLACEFILE_WRITE_THROUGH, nullptr, nullptr)) {
+    Failed();
+    return ReplaceOutcome{ReplaceResult::Failed, ErrorText(errno)};
+  }
+  return ReplaceOutcome{ReplaceResult::Replaced, {}};
 }
 
 bool RemoveFile(const std::string& path) {
   return ::DeleteFileA(path.c_str()) || ::GetLastError() == ERROR_FILE_NOT_FOUND;
 }
 
-void RunCommand(const std::string& line) {
+HeldInterrupts::HeldInterrupts() = default;
+
+HeldInterrupts::~HeldInterrupts() = default;
+
+int PendingInterrupt() {
+  return 0;
+}
+
+void EndByInterrupt(int signal) {
+  (void)std::fflush(stdout);
+  (void)std::fflush(stderr);
+  std::_Exit(128 + signal);
+}
+
+Lock LockExclusively(const std::string& /*path*/) {
+  return {};
+}
+
+CommandOutcome RunCommand(const std::string& line) {
   // The C runtime hands LINE to the interpreter that COMSPEC names, with "/c".
   (void)std::system(line.c_str());
+  return {};
 }
 
 }  // namespace common

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 
 namespace sasm {
 namespace {
@@ -60,9 +61,7 @@ void WriteTail(std::string_view line, const LineInfo& info, TailStart start, int
 Columns Columns::Of(const Layout& layout) {
   Columns columns;
   columns.mnemonic = columns.definition = layout.mnemonic_column;
-  for (Column& operands : columns.operands) {
-    operands = layout.operand_column;
-  }
+  std::fill(std::begin(columns.operands), std::end(columns.operands), layout.operand_column);
   columns.comment = layout.comment_column;
   return columns;
 }

@@ -53,8 +53,8 @@ struct Formatter::State {
   State(const Layout& layout_in, const Limits& limits_in)
       : layout(layout_in), limits(limits_in), block(layout), long_line(layout) {}
 
-  /// Goes on with PIECE of the input.
-  void Feed(std::string_view piece, std::string& out);
+  /// Goes on with INPUT of the input.
+  void Feed(std::string_view input, std::string& out);
 
   /// Takes INPUT in: its lines are held, laid out or written as they end.
   void Take(std::string_view input, std::string& out);

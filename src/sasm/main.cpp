@@ -30,6 +30,7 @@ constexpr std::string_view kUsage =
     "  -comments=N   column of end-of-line comments (default 40)\n"
     "  -tabwidth=N   width of a tab (default 8)\n"
     "  -h, --help    print this text\n"
+    "  --version     print sasm's version\n"
     "  --            end of options: the next word is the file\n";
 
 /// How a run ends.
@@ -39,6 +40,7 @@ struct Arguments {
   sasm::Layout layout;
   bool assemble = true;
   bool help = false;
+  bool version = false;
   std::string file;
 };
 
@@ -80,6 +82,8 @@ std::optional<std::string> ParseArguments(int argc, char** argv, Arguments& args
       options_done = true;
     } else if (word == "-h" || word == "--help") {
       args.help = true;
+    } else if (word == "--version") {
+      args.version = true;
     } else if (word == "-noasm") {
       args.assemble = false;
     } else if (word == "-tabs") {
@@ -97,7 +101,7 @@ std::optional<std::string> ParseArguments(int argc, char** argv, Arguments& args
       return "unknown option or bad value \"" + std::string(word) + "\"; try sasm -h";
     }
   }
-  if (!args.help && args.file.empty()) {
+  if (!args.help && !args.version && args.file.empty()) {
     return "no file given; try sasm -h";
   }
   return std::nullopt;
@@ -107,26 +111,36 @@ std::string Reason(int error) {
   return std::strerror(error);
 }
 
+/// Why FILE could not be read, in words.
+std::string ReadFailure(int error) {
+  return error == EINVAL ? "not a regular file" : Reason(error);
+}
+
 int Format(const Arguments& args) {
   if (common::SameExtension(common::FindExtension(args.file).value_or(""), ".apr")) {
     return Fail(kUsageError, "\"" + args.file + "\" already ends in .apr, the output's extension");
   }
   const std::string output = std::string(common::Stem(args.file)) + ".apr";
+  // Only a regular file: a pipe or a device could block, or change as it is read.
   common::File in = common::OpenForReading(args.file);
   if (!in.IsOpen()) {
-    return Fail(kFailed, "cannot read \"" + args.file + "\": " + Reason(errno));
+    return Fail(kFailed, "cannot read \"" + args.file + "\": " + ReadFailure(errno));
   }
   common::AtomicFile out(output, args.file);
   if (!out.IsOpen()) {
     return Fail(kFailed, "cannot write \"" + output + "\": " + Reason(errno));
   }
 
-  // The formatted text is written out whenever a buffer's worth has gathered.
+  // The formatted text is written out whenever a buffer's worth has gathered. Between pieces an
+  // interrupt held pending stops the run; the temporary file goes with OUT.
   constexpr std::size_t kChunk = std::size_t{64} * 1024;
   std::string buffer(kChunk, '\0');
   std::string formatted;
   sasm::Formatter formatter(args.layout);
   for (;;) {
+    if (common::PendingInterrupt() != 0) {
+      return kFailed;
+    }
     const std::optional<std::size_t> got = in.Read(buffer.data(), buffer.size());
     if (!got) {
       return Fail(kFailed, "cannot read \"" + args.file + "\": " + Reason(errno));
@@ -160,15 +174,26 @@ int main(int argc, char** argv) {
     (void)std::fputs(std::string(kUsage).c_str(), stdout);
     return kOk;
   }
+  if (args.version) {
+    (void)std::fputs("sasm (Vemlo) " VEMLO_VERSION "\n", stdout);
+    return kOk;
+  }
   if (args.assemble) {
     (void)std::fputs(
         "sasm: note: sasm formats only and never assembles; -noasm says so and silences "
         "this note\n",
         stderr);
   }
+  // Held back while the output is written, so that an interrupt never leaves it half made.
+  const common::HeldInterrupts held;
+  int status = kFailed;
   try {
-    return Format(args);
+    status = Format(args);
   } catch (const std::bad_alloc&) {
-    return Fail(kFailed, "out of memory");
+    status = Fail(kFailed, "out of memory");
   }
+  if (const int interrupt = common::PendingInterrupt(); interrupt != 0) {
+    common::EndByInterrupt(interrupt);
+  }
+  return status;
 }

@@ -27,8 +27,7 @@ int BackupNumberOf(std::string_view name, std::string_view base) {
   return number <= kLastBackupNumber ? number : -1;
 }
 
-/// Which backup numbers of STEM are taken, from one listing of its folder: looking the names up
-/// one at a time costs a system call each, and there may be 999 of them. Nothing when the folder
+/// Which backup numbers of STEM are taken, from one listing of its folder. Nothing when the folder
 /// cannot be listed.
 std::optional<std::vector<bool>> ListTakenNumbers(std::string_view stem) {
   const std::size_t folder_length = common::FolderLength(stem);
@@ -54,10 +53,19 @@ struct BackupSlot {
   bool taken;
 };
 
-/// Searches from FIRST on, in TAKEN when the folder could be listed, otherwise name by name.
-BackupSlot FindBackupSlot(std::string_view stem, int first,
-                          const std::optional<std::vector<bool>>& taken) {
+/// How many names are looked up one by one before the folder is listed instead.
+constexpr int kLookUpsBeforeListing = 16;
+
+/// Searches STEM's backup names from FIRST on. The first few are looked up by name, which costs the
+/// same in any folder; only after a run of taken numbers is the folder listed once, since then
+/// there may be hundreds to skip. A listing of a folder of many other files costs far more than
+/// the few look-ups that most runs need.
+BackupSlot FindBackupSlot(std::string_view stem, int first) {
+  std::optional<std::vector<bool>> taken;
   for (int number = first; number <= kLastBackupNumber; ++number) {
+    if (!taken && number - first == kLookUpsBeforeListing) {
+      taken = ListTakenNumbers(stem);
+    }
     const bool is_taken = taken ? (*taken)[static_cast<std::size_t>(number)]
                                 : common::PathTaken(BackupName(stem, number));
     if (!is_taken) {
@@ -77,23 +85,26 @@ std::string BackupName(std::string_view stem, int number) {
 
 Backup BackupFile(const std::string& source) {
   const std::string stem = StripExtension(source);
-  const std::optional<std::vector<bool>> taken = ListTakenNumbers(stem);
   int first = 0;
   for (;;) {
-    const BackupSlot slot = FindBackupSlot(stem, first, taken);
+    const BackupSlot slot = FindBackupSlot(stem, first);
     Backup backup;
     backup.name = BackupName(stem, slot.number);
     backup.number = slot.number;
     backup.overwrote = slot.taken;
-    const common::CopyResult result = common::CopyFileTo(
+    const common::CopyOutcome copy = common::CopyFileTo(
         source, backup.name, slot.taken ? common::IfExists::Replace : common::IfExists::Fail);
-    if (result == common::CopyResult::NameTaken && !slot.taken) {
-      // Another run took this number after the search (or the listing did not show it); the
-      // exclusive create noticed, and the next free one is further on.
+    if (copy.result == common::CopyResult::NameTaken && !slot.taken) {
+      // Another run took this number after the search; the exclusive naming noticed, and the next
+      // free one is further on.
       first = slot.number + 1;
       continue;
     }
-    backup.made = result == common::CopyResult::Copied;
+    backup.made = copy.result == common::CopyResult::Copied;
+    backup.error = copy.error;
+    backup.interrupted_by =
+        copy.result == common::CopyResult::Interrupted ? common::PendingInterrupt() : 0;
+    backup.source = copy.source;
     return backup;
   }
 }

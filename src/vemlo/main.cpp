@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/paths.h"
+#include "common/platform.h"
 #include "vemlo/messages.h"
 #include "vemlo/runners.h"
 #include "vemlo/utilities.h"
@@ -35,12 +36,18 @@ int Run(int argc, char** argv) {
   }
 
   const std::vector<std::string> extra_words(argv + 2, argv + argc);
+  int interrupt = 0;
   if (common::SameExtension(*extension, ".asm")) {
-    vemlo::IndentAsmFile(path, extra_words);
+    interrupt = vemlo::IndentAsmFile(path, extra_words);
   } else if (common::SameExtension(*extension, ".c")) {
-    vemlo::IndentCFile(path, extra_words);
+    interrupt = vemlo::IndentCFile(path, extra_words);
   } else {
     PrintOut(msg::UnrecognizedExtension());
+  }
+  if (interrupt != 0) {
+    // Interrupted: the files stay as they are, nothing more is said, and the run ends as an
+    // interrupted program does.
+    common::EndByInterrupt(interrupt);
   }
   return 0;
 }
@@ -48,6 +55,8 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Held back for the whole run, so that an interrupt never leaves a partial file behind.
+  const common::HeldInterrupts held;
   try {
     vemlo::ExitWithStatus(Run(argc, argv));
   } catch (const std::bad_alloc&) {

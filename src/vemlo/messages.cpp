@@ -64,9 +64,9 @@ std::string BackupFileLine(std::string_view backup) {
   return Join({"Backup file: \"", backup, "\"\n"});
 }
 
-std::string BackupFailed(std::string_view backup) {
-  return Join(
-      {"Error:  could not create backup file \"", backup, "\"; the file was not formatted.\n"});
+std::string BackupFailed(std::string_view backup, std::string_view reason) {
+  return Join({"Error:  could not create backup file \"", backup, "\" (", reason,
+               "); the file was not formatted.\n"});
 }
 
 std::string PercentSign(std::string_view path) {
@@ -79,8 +79,16 @@ std::string_view NoOutputFile() {
   return "Error:  Operation failed (no output file created).\n";
 }
 
-std::string ReplaceFailed(std::string_view source, std::string_view output) {
-  return Join({"Error:  could not replace \"", source, "\" with \"", output, "\".\n"});
+std::string ReplaceFailed(std::string_view source, std::string_view output,
+                          std::string_view reason) {
+  return Join(
+      {"Error:  could not replace \"", source, "\" with \"", output, "\" (", reason, ").\n"});
+}
+
+std::string SourceChanged(std::string_view source, std::string_view output) {
+  return Join({"Error:  \"", source,
+               "\" changed while it was being formatted; the formatted text is in \"", output,
+               "\".\n"});
 }
 
 std::string ExtensionMismatch(std::string_view extension, std::string_view expected) {

@@ -31,10 +31,12 @@ namespace msg {
 [[nodiscard]] std::string_view LotOfBackups();
 [[nodiscard]] std::string OverwritingBackup(std::string_view backup);
 [[nodiscard]] std::string BackupFileLine(std::string_view backup);
-[[nodiscard]] std::string BackupFailed(std::string_view backup);
+[[nodiscard]] std::string BackupFailed(std::string_view backup, std::string_view reason);
 [[nodiscard]] std::string PercentSign(std::string_view path);
 [[nodiscard]] std::string_view NoOutputFile();
-[[nodiscard]] std::string ReplaceFailed(std::string_view source, std::string_view output);
+[[nodiscard]] std::string ReplaceFailed(std::string_view source, std::string_view output,
+                                        std::string_view reason);
+[[nodiscard]] std::string SourceChanged(std::string_view source, std::string_view output);
 [[nodiscard]] std::string ExtensionMismatch(std::string_view extension, std::string_view expected);
 [[nodiscard]] std::string_view NoReplacingFile();
 [[nodiscard]] std::string_view MallocOutOfMemory();

@@ -3,7 +3,6 @@
 #include <optional>
 
 #include "common/paths.h"
-#include "common/platform.h"
 #include "vemlo/backup.h"
 #include "vemlo/command_line.h"
 #include "vemlo/messages.h"
@@ -24,9 +23,12 @@ std::optional<std::string> CommandLineFor(std::string_view prefix,
   return line;
 }
 
-/// Backs PATH up and says how it went. True if the source may be formatted.
-bool BackUpAndReport(const std::string& path) {
-  const Backup backup = BackupFile(path);
+/// Backs PATH up and says how it went, unless an interrupt stopped it.
+Backup BackUpAndReport(const std::string& path) {
+  Backup backup = BackupFile(path);
+  if (backup.interrupted_by != 0) {
+    return backup;
+  }
   if (backup.number >= kManyBackups) {
     PrintOut(msg::LotOfBackups());
   }
@@ -35,45 +37,88 @@ bool BackUpAndReport(const std::string& path) {
   }
   PrintOut(msg::BackupFileLine(backup.name));
   if (!backup.made) {
-    PrintOut(msg::BackupFailed(backup.name));
+    PrintOut(msg::BackupFailed(backup.name, common::ErrorText(backup.error)));
   }
-  return backup.made;
+  return backup;
+}
+
+/// The interrupt that ended COMMAND, or one that came just after it.
+int InterruptAfter(const common::CommandOutcome& command) {
+  return command.interrupted_by != 0 ? command.interrupted_by : common::PendingInterrupt();
+}
+
+/// What both runners have made ready when their formatter may run.
+struct Prepared {
+  // cppcheck-suppress unusedStructMember ; read through the optional that holds it
+  std::string line;   // the formatter's command line
+  common::Lock lock;  // the source, held for this run alone
+  Backup backup;      // its backup, whole and durable
+};
+
+/// The steps both runners take before the formatter runs: the command line for PATH, the source
+/// held, so that another run on it waits and neither copies it while the other rewrites it, and
+/// the backup. Nothing when the run stops there: after a message, or with INTERRUPTED_BY set.
+std::optional<Prepared> Prepare(std::string_view prefix,
+                                const std::vector<std::string>& extra_words,
+                                const std::string& path, int& interrupted_by) {
+  std::optional<std::string> line = CommandLineFor(prefix, extra_words, path);
+  if (!line) {
+    return std::nullopt;
+  }
+  Prepared prepared{std::move(*line), common::LockExclusively(path), {}};
+  if ((interrupted_by = prepared.lock.interrupted_by) != 0) {
+    return std::nullopt;
+  }
+  prepared.backup = BackUpAndReport(path);
+  if (!prepared.backup.made) {
+    interrupted_by = prepared.backup.interrupted_by;
+    return std::nullopt;
+  }
+  return prepared;
 }
 
 }  // namespace
 
-void IndentCFile(const std::string& path, const std::vector<std::string>& extra_words) {
+int IndentCFile(const std::string& path, const std::vector<std::string>& extra_words) {
   if (path.size() > kLongestCPath) {
     PrintOut(msg::NameTooLong());
-    return;
+    return 0;
   }
   const std::string prefix = ConcatStrings(ConcatStrings("indent ", kCHouseStyle), " ");
-  const std::optional<std::string> line = CommandLineFor(prefix, extra_words, path);
-  if (!line || !BackUpAndReport(path)) {
-    return;
+  int interrupted_by = 0;
+  const std::optional<Prepared> prepared = Prepare(prefix, extra_words, path, interrupted_by);
+  if (!prepared) {
+    return interrupted_by;
   }
-  common::RunCommand(*line);
+  return InterruptAfter(common::RunCommand(prepared->line));
 }
 
-void IndentAsmFile(const std::string& path, const std::vector<std::string>& extra_words) {
-  const std::optional<std::string> line = CommandLineFor("sasm -noasm -tabs ", extra_words, path);
-  if (!line || !BackUpAndReport(path)) {
-    return;
+int IndentAsmFile(const std::string& path, const std::vector<std::string>& extra_words) {
+  int interrupted_by = 0;
+  const std::optional<Prepared> prepared =
+      Prepare("sasm -noasm -tabs ", extra_words, path, interrupted_by);
+  if (!prepared) {
+    return interrupted_by;
   }
   const std::string output = ChangeExtension(path, ".apr");
   // An output left over from an earlier run must not pass for this run's.
   const std::optional<common::FileStamp> earlier = common::StampOf(output);
-  common::RunCommand(*line);
-  const std::optional<common::FileStamp> now = common::StampOf(output);
-  if (now && now != earlier && FileExists(output)) {
-    MoveBackFile(path, ".asm", ".apr");
-    return;
+  if (const int interrupt = InterruptAfter(common::RunCommand(prepared->line)); interrupt != 0) {
+    return interrupt;
   }
-  PrintOut(msg::NoOutputFile());
+  TakenOutput taken{common::OpenOwnOutput(output), prepared->backup.source};
+  const std::optional<common::FileStamp> now =
+      taken.file.IsOpen() ? taken.file.Stamp() : std::nullopt;
+  if (!now || now == earlier) {
+    PrintOut(msg::NoOutputFile());
+    return 0;
+  }
+  MoveBackFile(path, ".asm", ".apr", taken);
+  return 0;
 }
 
 void MoveBackFile(const std::string& file_name, std::string_view expected_extension,
-                  std::string_view new_extension) {
+                  std::string_view new_extension, TakenOutput& taken) {
   const std::string_view extension = common::FindExtension(file_name).value_or("");
   if (!common::SameExtension(extension, expected_extension)) {
     Fatal(Stream::Err, msg::ExtensionMismatch(extension, expected_extension), kExitWrongExtension);
@@ -82,8 +127,12 @@ void MoveBackFile(const std::string& file_name, std::string_view expected_extens
   if (!FileExists(replacing)) {
     Fatal(Stream::Out, msg::NoReplacingFile(), kExitNoReplacingFile);
   }
-  if (!common::ReplaceKeepingMode(replacing, file_name)) {
-    PrintOut(msg::ReplaceFailed(file_name, replacing));
+  const common::ReplaceOutcome outcome =
+      common::ReplaceKeepingMetadata(file_name, taken.source, taken.file, replacing);
+  if (outcome.result == common::ReplaceResult::TargetChanged) {
+    PrintOut(msg::SourceChanged(file_name, replacing));
+  } else if (outcome.result == common::ReplaceResult::Failed) {
+    PrintOut(msg::ReplaceFailed(file_name, replacing, outcome.reason));
   }
 }
 

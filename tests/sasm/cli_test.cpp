@@ -5,12 +5,16 @@
 #include <unistd.h>
 #endif
 
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "sasm/format.h"
+#ifndef _WIN32
+#include "support/background.h"
+#endif
 #include "support/programs.h"
 #include "support/support.h"
 
@@ -93,13 +97,29 @@ TEST(SasmCli, HelpPrintsUsage) {
   EXPECT_TRUE(result.out.starts_with(Native("Usage: sasm [options] FILE\n"))) << result.out;
   EXPECT_NE(result.out.find("-noasm"), std::string::npos);
   EXPECT_NE(result.out.find("-tabs"), std::string::npos);
+  EXPECT_NE(result.out.find("--version"), std::string::npos);
+}
+
+TEST(SasmCli, VersionPrintsTheProjectVersionAndFormatsNothing) {
+  const std::vector<std::string> cases[] = {{"--version"}, {"-noasm", "--version", "a.asm"}};
+  for (const std::vector<std::string>& args : cases) {
+    SCOPED_TRACE(args.size());
+    TempDir dir;
+    WriteFile(dir / "a.asm", kSource);
+    const support::Snapshot before = support::SnapshotTree(dir.Path());
+    const RunResult result = Sasm(dir, args);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, Native("sasm (Vemlo) " VEMLO_VERSION "\n"));
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(support::SnapshotTree(dir.Path()), before) << "no .apr";
+  }
 }
 
 TEST(SasmCli, FailuresSayWhyAndLeaveNoOutput) {
   struct Case {
     std::string name{};
     std::vector<std::string> args{};
-    std::function<void(const TempDir&)> setup;
+    std::function<void(const TempDir&)> setup{};
     int status{};
     std::string err{};
     RunAs run_as = RunAs::Me;
@@ -111,66 +131,85 @@ TEST(SasmCli, FailuresSayWhyAndLeaveNoOutput) {
   const std::string folder_error = "Is a directory";
 #endif
   std::vector<Case> cases = {
-      {"unknown option",
-       {"-noasm", "-fast", "a.asm"},
-       source,
-       2,
-       "sasm: unknown option or bad value \"-fast\"; try sasm -h\n"},
-      {"bad number",
-       {"-indent=x", "a.asm"},
-       source,
-       2,
-       "sasm: unknown option or bad value \"-indent=x\"; try sasm -h\n"},
-      {"mnemonics in the first column, which is for labels",
-       {"-indent=0", "a.asm"},
-       source,
-       2,
-       "sasm: unknown option or bad value \"-indent=0\"; try sasm -h\n"},
-      {"tab width out of range",
-       {"-tabwidth=0", "a.asm"},
-       source,
-       2,
-       "sasm: unknown option or bad value \"-tabwidth=0\"; try sasm -h\n"},
-      {"no file", {"-noasm"}, source, 2, "sasm: no file given; try sasm -h\n"},
-      {"two files",
-       {"-noasm", "a.asm", "b.asm"},
-       source,
-       2,
-       "sasm: only one file can be formatted at a time; try sasm -h\n"},
-      {"missing file",
-       {"-noasm", "missing.asm"},
-       source,
-       1,
-       "sasm: cannot read \"missing.asm\": No such file or directory\n"},
-      {"folder as input",
-       {"-noasm", "dir.asm"},
-       [](const TempDir& dir) { std::filesystem::create_directory(dir / "dir.asm"); },
-       1,
-       "sasm: cannot read \"dir.asm\": " + folder_error + "\n"},
-      {"input is already an .apr",
-       {"-noasm", "a.APR"},
-       [](const TempDir& dir) { WriteFile(dir / "a.APR", kSource); },
-       2,
-       "sasm: \"a.APR\" already ends in .apr, the output's extension\n"},
-      {"output name taken by a folder",
-       {"-noasm", "a.asm"},
-       [](const TempDir& dir) {
-         WriteFile(dir / "a.asm", kSource);
-         std::filesystem::create_directory(dir / "a.apr");
-       },
-       1,
-       "sasm: cannot write \"a.apr\": " + folder_error + "\n"},
+      {.name = "unknown option",
+       .args = {"-noasm", "-fast", "a.asm"},
+       .setup = source,
+       .status = 2,
+       .err = "sasm: unknown option or bad value \"-fast\"; try sasm -h\n"},
+      {.name = "bad number",
+       .args = {"-indent=x", "a.asm"},
+       .setup = source,
+       .status = 2,
+       .err = "sasm: unknown option or bad value \"-indent=x\"; try sasm -h\n"},
+      {.name = "mnemonics in the first column, which is for labels",
+       .args = {"-indent=0", "a.asm"},
+       .setup = source,
+       .status = 2,
+       .err = "sasm: unknown option or bad value \"-indent=0\"; try sasm -h\n"},
+      {.name = "tab width out of range",
+       .args = {"-tabwidth=0", "a.asm"},
+       .setup = source,
+       .status = 2,
+       .err = "sasm: unknown option or bad value \"-tabwidth=0\"; try sasm -h\n"},
+      {.name = "no file",
+       .args = {"-noasm"},
+       .setup = source,
+       .status = 2,
+       .err = "sasm: no file given; try sasm -h\n"},
+      {.name = "two files",
+       .args = {"-noasm", "a.asm", "b.asm"},
+       .setup = source,
+       .status = 2,
+       .err = "sasm: only one file can be formatted at a time; try sasm -h\n"},
+      {.name = "missing file",
+       .args = {"-noasm", "missing.asm"},
+       .setup = source,
+       .status = 1,
+       .err = "sasm: cannot read \"missing.asm\": No such file or directory\n"},
+      {.name = "folder as input",
+       .args = {"-noasm", "dir.asm"},
+       .setup = [](const TempDir& dir) { std::filesystem::create_directory(dir / "dir.asm"); },
+       .status = 1,
+       .err = "sasm: cannot read \"dir.asm\": " + folder_error + "\n"},
+      {.name = "input is already an .apr",
+       .args = {"-noasm", "a.APR"},
+       .setup = [](const TempDir& dir) { WriteFile(dir / "a.APR", kSource); },
+       .status = 2,
+       .err = "sasm: \"a.APR\" already ends in .apr, the output's extension\n"},
+      {.name = "output name taken by a folder",
+       .args = {"-noasm", "a.asm"},
+       .setup =
+           [](const TempDir& dir) {
+             WriteFile(dir / "a.asm", kSource);
+             std::filesystem::create_directory(dir / "a.apr");
+           },
+       .status = 1,
+       .err = "sasm: cannot write \"a.apr\": " + folder_error + "\n"},
   };
 #ifndef _WIN32
-  cases.push_back({"read-only folder",
-                   {"-noasm", "a.asm"},
-                   [](const TempDir& dir) {
-                     WriteFile(dir / "a.asm", kSource);
-                     ASSERT_EQ(::chmod(dir.Path().c_str(), 0555), 0);
-                   },
-                   1,
-                   "sasm: cannot write \"a.apr\": Permission denied\n",
-                   RunAs::Unprivileged});
+  cases.push_back({.name = "read-only folder",
+                   .args = {"-noasm", "a.asm"},
+                   .setup =
+                       [](const TempDir& dir) {
+                         WriteFile(dir / "a.asm", kSource);
+                         ASSERT_EQ(::chmod(dir.Path().c_str(), 0555), 0);
+                       },
+                   .status = 1,
+                   .err = "sasm: cannot write \"a.apr\": Permission denied\n",
+                   .run_as = RunAs::Unprivileged});
+  // Neither may block sasm, nor leave anything behind.
+  cases.push_back(
+      {.name = "named pipe as input",
+       .args = {"-noasm", "pipe.asm"},
+       .setup =
+           [](const TempDir& dir) { ASSERT_EQ(::mkfifo((dir / "pipe.asm").c_str(), 0666), 0); },
+       .status = 1,
+       .err = "sasm: cannot read \"pipe.asm\": not a regular file\n"});
+  cases.push_back({.name = "device as input",
+                   .args = {"-noasm", "/dev/zero"},
+                   .setup = [](const TempDir&) {},
+                   .status = 1,
+                   .err = "sasm: cannot read \"/dev/zero\": not a regular file\n"});
 #endif
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -184,6 +223,33 @@ TEST(SasmCli, FailuresSayWhyAndLeaveNoOutput) {
     EXPECT_EQ(support::SnapshotTree(dir.Path()), before) << "nothing left behind";
   }
 }
+
+#ifndef _WIN32
+// An interrupt while sasm writes: its temporary file goes, no output appears, and it ends by the
+// signal, as an interrupted program does.
+TEST(SasmCli, InterruptLeavesNoTemporaryFile) {
+  std::string large;
+  while (large.size() < (std::size_t{64} << 20)) {
+    large += kSource;
+  }
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    TempDir dir;
+    WriteFile(dir / "big.asm", large);
+    support::RunOptions options;
+    options.cwd = dir.Path();
+    support::Background sasm(SASM_BIN, {"sasm", "-noasm", "big.asm"}, options);
+    const auto entries = [&dir] {
+      return std::distance(std::filesystem::directory_iterator(dir.Path()),
+                           std::filesystem::directory_iterator());
+    };
+    ASSERT_TRUE(support::WaitFor([&] { return entries() > 1; })) << "no temporary file appeared";
+    sasm.Signal(signal, false);
+    EXPECT_EQ(sasm.Wait().signal, signal);
+    EXPECT_EQ(entries(), 1) << "only the source is left";
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace sasm

@@ -8,6 +8,27 @@ namespace fs = std::filesystem;
 
 namespace {
 
+/// Copies the program PROGRAM to TARGET, runnable by everyone.
+void CopyProgram(const std::string& program, const fs::path& target) {
+  fs::copy_file(program, target, fs::copy_options::overwrite_existing);
+  fs::permissions(target, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+}
+
+/// PROGRAM itself, or, when it runs as another user, its copy in FOLDER (made on first use):
+/// that user may not pass through the folders of the build, as under a clone in a folder only
+/// root can enter. Our programs need nothing else of the build; what they load is the system's.
+std::string RunnableBy(RunAs run_as, const std::string& program, const std::string& folder) {
+  if (run_as == RunAs::Me) {
+    return program;
+  }
+  const fs::path copy = fs::path(folder) / fs::path(program).filename();
+  if (!fs::exists(copy)) {
+    CopyProgram(program, copy);
+  }
+  return copy.string();
+}
+
 /// True if ENV sets the variable NAME.
 bool Sets(const std::vector<std::string>& env, const std::string& name) {
   return std::any_of(env.begin(), env.end(),
@@ -20,14 +41,12 @@ void VemloWorld::SetUp() {
   MakeDir(bin_);
   MakeDir(logs_);
   MakeDir(work_);
+  MakeDir(programs_);
   InstallProgram(SASM_BIN, "sasm");
 }
 
 void VemloWorld::InstallProgram(const std::string& program, const std::string& name) const {
-  const fs::path target = fs::path(bin_) / ExeName(name);
-  fs::copy_file(program, target, fs::copy_options::overwrite_existing);
-  fs::permissions(target, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                              fs::perms::others_read | fs::perms::others_exec);
+  CopyProgram(program, fs::path(bin_) / ExeName(name));
 }
 
 void VemloWorld::InstallStandIns() const {
@@ -38,6 +57,10 @@ void VemloWorld::InstallStandIns() const {
 RunResult VemloWorld::Vemlo(const std::vector<std::string>& args, const VemloRun& run) const {
   std::vector<std::string> argv = {"vemlo"};
   argv.insert(argv.end(), args.begin(), args.end());
+  return RunProgram(RunnableBy(run.run_as, VEMLO_BIN, programs_), argv, VemloOptions(run));
+}
+
+RunOptions VemloWorld::VemloOptions(const VemloRun& run) const {
   RunOptions options;
   options.cwd = run.cwd.empty() ? work_ : run.cwd;
   options.env = run.env;
@@ -51,7 +74,7 @@ RunResult VemloWorld::Vemlo(const std::vector<std::string>& args, const VemloRun
     options.env.push_back("STANDIN_ACTION=" + standin_action_);
   }
   options.run_as = run.run_as;
-  return RunProgram(VEMLO_BIN, argv, options);
+  return options;
 }
 
 void VemloWorld::ResetWork() const {
@@ -81,7 +104,9 @@ RunResult RunSasm(const std::string& dir, const std::vector<std::string>& args, 
   RunOptions options;
   options.cwd = dir;
   options.run_as = run_as;
-  return RunProgram(SASM_BIN, argv, options);
+  // Its own folder, not DIR, which the test may have closed to writing.
+  const TempDir programs;
+  return RunProgram(RunnableBy(run_as, SASM_BIN, programs.Path()), argv, options);
 }
 
 std::string SasmFormatted(const std::string& text, const std::vector<std::string>& options) {

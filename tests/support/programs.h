@@ -37,9 +37,13 @@ class VemloWorld : public ::testing::Test {
   /// Puts the stand-in in place of both formatters.
   void InstallStandIns() const;
 
-  /// Runs vemlo with ARGS after its own name.
+  /// Runs vemlo with ARGS after its own name (a copy of it in the world, when it runs as another
+  /// user).
   [[nodiscard]] RunResult Vemlo(const std::vector<std::string>& args,
                                 const VemloRun& run = {}) const;
+
+  /// How Vemlo() runs vemlo, for a test that starts it in its own way.
+  [[nodiscard]] RunOptions VemloOptions(const VemloRun& run = {}) const;
 
   /// Empties the work folder and forgets the stand-in's last run, before each case of a table.
   void ResetWork() const;
@@ -53,9 +57,11 @@ class VemloWorld : public ::testing::Test {
   const std::string logs_ = dir_ / "log";
   const std::string log_ = logs_ + "/args";
   const std::string work_ = dir_ / "work";
+  const std::string programs_ = dir_ / "programs";  // vemlo's copy for runs as another user
 };
 
-/// Runs the built sasm in DIR with ARGS after its own name.
+/// Runs the built sasm in DIR with ARGS after its own name (a copy of it, when RUN_AS is another
+/// user).
 [[nodiscard]] RunResult RunSasm(const std::string& dir, const std::vector<std::string>& args,
                                 RunAs run_as = RunAs::Me);
 

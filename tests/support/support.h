@@ -85,7 +85,7 @@ using Snapshot = std::map<std::string, std::string>;
 
 /// How a program run ended.
 struct RunResult {
-  int status = INT_MIN;  // exit status as the caller sees it; INT_MIN if it did not exit
+  int status = INT_MIN;  // exit status as the caller sees it; INT_MIN if it did not start or exit
   std::string out{};     // standard output
   std::string err{};     // standard error
 };
@@ -95,11 +95,11 @@ enum class RunAs { Me, Unprivileged };
 
 /// How to run a program.
 struct RunOptions {
-  std::string cwd{};             // folder to run in
-  std::string path_prefix{};     // folder put first on PATH, if not empty
-  std::vector<std::string> env;  // NAME=VALUE entries, in place of any of the same name
-  RunAs run_as = RunAs::Me;      // Unprivileged drops root's rights (to nobody) first
-  int timeout_seconds = 60;      // killed after this
+  std::string cwd{};               // folder to run in
+  std::string path_prefix{};       // folder put first on PATH, if not empty
+  std::vector<std::string> env{};  // NAME=VALUE entries, in place of any of the same name
+  RunAs run_as = RunAs::Me;        // Unprivileged drops root's rights (to nobody) first
+  int timeout_seconds = 60;        // killed after this
 };
 
 /// The environment for a child: the INHERITED entries, those of OPTIONS.env in place of any of

@@ -5,12 +5,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
+#include "common/platform.h"
 #include "support/child.h"
 #include "support/support.h"
 
@@ -52,10 +56,44 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
   return pointers;
 }
 
+/// The step at which a child failed to start.
+enum class Step { kStreams, kGroup, kFolder, kUser, kExec };
+
+/// What a child that cannot start sends back: the step and its errno.
+struct StartFailure {
+  Step step = Step::kStreams;
+  int error = 0;
+};
+
+/// Ends the child after telling the parent, over REPORT, which STEP failed and why.
+[[noreturn]] void FailToStart(int report, Step step) {
+  const StartFailure failure{.step = step, .error = errno};
+  [[maybe_unused]] const ssize_t sent = ::write(report, &failure, sizeof failure);
+  ::_exit(127);
+}
+
+/// What a child that failed at STEP was doing, for the test's failure message.
+std::string Doing(Step step, const RunOptions& options) {
+  switch (step) {
+    case Step::kStreams:
+      return "opening its standard streams";
+    case Step::kGroup:
+      return "making a process group of its own";
+    case Step::kFolder:
+      return "chdir to " + options.cwd;
+    case Step::kUser:
+      return "dropping to nobody";
+    case Step::kExec:
+      break;
+  }
+  return "execve";
+}
+
 }  // namespace
 
-int RunChild(const std::string& program, const std::vector<std::string>& argv,
-             const RunOptions& options, const std::string& out_path, const std::string& err_path) {
+pid_t StartChild(const std::string& program, const std::vector<std::string>& argv,
+                 const RunOptions& options, const std::string& out_path,
+                 const std::string& err_path, bool own_group) {
   std::vector<std::string> args = argv;
   std::vector<std::string> env = ChildEnvironment(options);
   std::vector<char*> arg_pointers = Pointers(args);
@@ -64,42 +102,90 @@ int RunChild(const std::string& program, const std::vector<std::string>& argv,
     arg_pointers = {nullptr};
   }
 
+  // A child that cannot start says why on this pipe; a successful exec closes it.
+  std::array<int, 2> ends{};
+  if (::pipe2(ends.data(), O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "cannot make a pipe: " << std::strerror(errno);
+    return -1;
+  }
+  const common::File report_in(ends[0]);
+  common::File report_out(ends[1]);
+
   const pid_t pid = ::fork();
   if (pid == 0) {
     // Only async-signal-safe calls from here on.
+    const int report = report_out.Get();
     const int in = ::open("/dev/null", O_RDONLY);
     const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 ||
-        ::dup2(err, 2) < 0 || (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0)) {
-      ::_exit(127);
+        ::dup2(err, 2) < 0) {
+      FailToStart(report, Step::kStreams);
+    }
+    if (own_group && ::setpgid(0, 0) != 0) {
+      FailToStart(report, Step::kGroup);
+    }
+    if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0) {
+      FailToStart(report, Step::kFolder);
     }
     if (options.run_as == RunAs::Unprivileged && ::geteuid() == 0) {
       const gid_t nogroup = 65534;
       if (::setgroups(0, nullptr) != 0 || ::setgid(nogroup) != 0 || ::setuid(65534) != 0) {
-        ::_exit(127);
+        FailToStart(report, Step::kUser);
       }
     }
     ::execve(program.c_str(), arg_pointers.data(), env_pointers.data());
-    ::_exit(127);
+    FailToStart(report, Step::kExec);
   }
+  (void)report_out.Close();
+  if (pid < 0) {
+    ADD_FAILURE() << "cannot start " << program << ": fork: " << std::strerror(errno);
+    return -1;
+  }
+  if (own_group) {
+    // Also here, so that the group exists before the caller signals it.
+    (void)::setpgid(pid, pid);
+  }
+  // Returns at the exec, or with the report of a child that did not get that far.
+  StartFailure failure{};
+  ssize_t got = 0;
+  do {
+    got = ::read(report_in.Get(), &failure, sizeof failure);
+  } while (got < 0 && errno == EINTR);
+  if (got == static_cast<ssize_t>(sizeof failure)) {
+    (void)::waitpid(pid, nullptr, 0);
+    ADD_FAILURE() << "cannot start " << program << ": " << Doing(failure.step, options) << ": "
+                  << std::strerror(failure.error);
+    return -1;
+  }
+  return pid;
+}
 
+int WaitChild(pid_t pid, int timeout_seconds, const std::string& program) {
   int status = 0;
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(options.timeout_seconds);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
   for (;;) {
     const pid_t done = ::waitpid(pid, &status, WNOHANG);
-    if (done == pid) {
-      break;
+    if (done == pid || done < 0) {
+      return status;
     }
     if (std::chrono::steady_clock::now() > deadline) {
       ::kill(pid, SIGKILL);
       ::waitpid(pid, &status, 0);
-      ADD_FAILURE() << program << " did not finish within " << options.timeout_seconds << " s";
-      break;
+      ADD_FAILURE() << program << " did not finish within " << timeout_seconds << " s";
+      return status;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
+}
+
+int RunChild(const std::string& program, const std::vector<std::string>& argv,
+             const RunOptions& options, const std::string& out_path, const std::string& err_path) {
+  const pid_t pid = StartChild(program, argv, options, out_path, err_path, false);
+  if (pid < 0) {
+    return INT_MIN;
+  }
+  const int status = WaitChild(pid, options.timeout_seconds, program);
   return WIFEXITED(status) ? WEXITSTATUS(status) : INT_MIN;
 }
 

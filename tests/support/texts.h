@@ -37,21 +37,37 @@ inline std::string Overwriting(const std::string& backup) {
 inline std::string BackupLine(const std::string& backup) {
   return "Backup file: \"" + backup + "\"\n";
 }
-inline std::string BackupFailed(const std::string& backup) {
-  return "Error:  could not create backup file \"" + backup + "\"; the file was not formatted.\n";
+inline std::string BackupFailed(const std::string& backup, const std::string& reason) {
+  return "Error:  could not create backup file \"" + backup + "\" (" + reason +
+         "); the file was not formatted.\n";
 }
 inline std::string PercentSign(const std::string& name) {
   return "Error:  \"" + name +
          "\" holds a % sign, which the command interpreter would expand; the file was not "
          "formatted.\n";
 }
-inline std::string ReplaceFailed(const std::string& source, const std::string& output) {
-  return "Error:  could not replace \"" + source + "\" with \"" + output + "\".\n";
+inline std::string ReplaceFailed(const std::string& source, const std::string& output,
+                                 const std::string& reason) {
+  return "Error:  could not replace \"" + source + "\" with \"" + output + "\" (" + reason + ").\n";
+}
+inline std::string SourceChanged(const std::string& source, const std::string& output) {
+  return "Error:  \"" + source +
+         "\" changed while it was being formatted; the formatted text is in \"" + output + "\".\n";
 }
 inline std::string ExtensionMismatch(const std::string& extension, const std::string& expected) {
   return "Error:  file extension does not match expected value (\"" + extension + "\" != \"" +
          expected + "\")\n";
 }
+
+// The system's words for the failures the tests bring about, as vemlo quotes them.
+inline const std::string kPermissionDenied = "Permission denied";
+inline const std::string kNoSpace = "No space left on device";
+#ifdef _WIN32
+// Wine answers a name past the limit as a path that is not found.
+inline const std::string kNameTooLongReason = "No such file or directory";
+#else
+inline const std::string kNameTooLongReason = "File name too long";
+#endif
 
 /// A death test's pattern for exactly TEXT (one line, ending in an LF), with either line end.
 inline std::string ExactLine(const std::string& text) {

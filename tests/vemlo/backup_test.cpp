@@ -43,6 +43,16 @@ TEST(BackupFile, TakesTheLowestNumberAtWhichNothingExists) {
       {.name = "000 to 003 taken",
        .setup = [](const TempDir& d) { MakeBackups(d, 0, 3); },
        .number = 4},
+      {.name = "a run longer than the names looked up one by one",
+       .setup = [](const TempDir& d) { MakeBackups(d, 0, 19); },
+       .number = 20},
+      {.name = "a gap after the names looked up one by one",
+       .setup =
+           [](const TempDir& d) {
+             MakeBackups(d, 0, 40);
+             fs::remove(d / BackupName("main", 17));
+           },
+       .number = 17},
       {.name = "deleted 000 is reused",
        .setup = [](const TempDir& d) { MakeBackups(d, 1, 2); },
        .number = 0},

@@ -262,6 +262,16 @@ TEST_F(VemloCli, BackupTakesTheLowestFreeNumber) {
                    .messages = BackupLine("main.002"),
                    .backup = "main.002",
                    .run_as = RunAs::Unprivileged});
+  cases.push_back({.name = "a folder that cannot be listed, with a long run of backups",
+                   .setup =
+                       [](const VemloCli& t) {
+                         MakeBackups(t, 0, 19);
+                         SetMode(t.W("main.c"), 0666);
+                         SetMode(t.W(""), 0333);
+                       },
+                   .messages = kLotOfBackups + BackupLine("main.020"),
+                   .backup = "main.020",
+                   .run_as = RunAs::Unprivileged});
   cases.push_back({.name = "an unreadable file takes a number",
                    .setup =
                        [](const VemloCli& t) {
@@ -320,16 +330,20 @@ TEST_F(VemloCli, BackupThatCannotBeMadeStopsTheRun) {
     std::string source{};
     std::function<void(const VemloCli&)> setup = [](const VemloCli&) {};
     RunAs run_as = RunAs::Me;
+    std::string reason{};  // the system's words for why
   };
   std::vector<Case> cases = {
       // 252 + ".c" fits in a file name; 252 + ".000" does not.
-      {.name = "backup name too long", .source = std::string(252, 'n') + ".c"},
+      {.name = "backup name too long",
+       .source = std::string(252, 'n') + ".c",
+       .reason = kNameTooLongReason},
   };
 #ifndef _WIN32
   cases.push_back({.name = "read-only folder",
                    .source = "main.c",
                    .setup = [](const VemloCli& t) { SetMode(t.W(""), 0555); },
-                   .run_as = RunAs::Unprivileged});
+                   .run_as = RunAs::Unprivileged,
+                   .reason = kPermissionDenied});
 #endif
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -340,7 +354,7 @@ TEST_F(VemloCli, BackupThatCannotBeMadeStopsTheRun) {
     const std::string backup = support::StemOf(c.source) + ".000";
 
     ExpectRun(Vemlo({c.source}, {.run_as = c.run_as}),
-              kEcho + BackupLine(backup) + BackupFailed(backup), 0);
+              kEcho + BackupLine(backup) + BackupFailed(backup, c.reason), 0);
     EXPECT_FALSE(FormatterArgs()) << "the formatter must not run";
     EXPECT_EQ(support::SnapshotTree(work_), before);
   }
@@ -530,8 +544,9 @@ TEST_F(VemloCli, AsmRunnerSaysSoWhenTheReplaceFails) {
 #endif
   standin_action_ = "apr:" + kAsmFormatted;
 
-  ExpectRun(Vemlo({"boot.asm"}, {.run_as = run_as}),
-            kEcho + BackupLine("boot.000") + ReplaceFailed("boot.asm", "boot.apr"), 0);
+  ExpectRun(
+      Vemlo({"boot.asm"}, {.run_as = run_as}),
+      kEcho + BackupLine("boot.000") + ReplaceFailed("boot.asm", "boot.apr", kPermissionDenied), 0);
   EXPECT_EQ(ReadFile(W("boot.asm")), kAsmSource);
   EXPECT_EQ(ReadFile(W("boot.apr")), kAsmFormatted);
   EXPECT_EQ(ReadFile(W("boot.000")), kAsmSource);

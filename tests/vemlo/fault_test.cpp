@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "faults.h"
 #include "support/programs.h"
 #include "support/texts.h"
 
@@ -30,86 +31,7 @@ using support::StemOf;
 using support::TempDir;
 using support::WriteFile;
 using namespace support::text;
-const std::string kCSource =
-    "int  twice(int x){return x*2;}\n"
-    "int main(void){int i;for(i=0;i<3;i++){twice(i);}\n"
-    "return 0;}\n";
-const std::string kAsmSource =
-    "start: mov ax,1 ; go\n"
-    "  rep   movsb\n"
-    "msg db 'a;b',0\n";
-bool IsAsm(const std::string& name) {
-  return name.size() > 4 && name.substr(name.size() - 4) == ".asm";
-}
-
-/// What sasm makes of TEXT with the options vemlo gives it.
-std::string SasmFormatted(const std::string& text) {
-  return support::SasmFormatted(text, {"-noasm", "-tabs"});
-}
-
-/// What indent in the house style makes of TEXT, formatted by hand in a folder of its own.
-std::string IndentFormatted(const std::string& text) {
-  const TempDir dir;
-  WriteFile(dir / "reference.c", text);
-  std::string line = "indent";
-  for (const std::string& word : kHouseStyle) {
-    line += " " + word;
-  }
-  const RunResult result = support::RunShell(line + " reference.c", dir.Path());
-  EXPECT_EQ(result.status, 0) << result.err;
-  return ReadFile(dir / "reference.c").value_or("");
-}
-
-/// What the formatter for NAME's extension makes of TEXT.
-std::string Formatted(const std::string& name, const std::string& text) {
-  return IsAsm(name) ? SasmFormatted(text) : IndentFormatted(text);
-}
-
-/// The promise every case ends on, for a run of vemlo on SOURCE (a name in DIR) that held
-/// ORIGINAL, with DIR as BEFORE showed it. The source may hold the original or one of
-/// WHOLE_OUTPUTS; a new backup, if any, holds the original byte for byte. GNU indent's own backup,
-/// SOURCE~, is the one other file that may appear. Gives the new backup's name, or "".
-std::string ExpectNothingLost(const std::string& dir, const Snapshot& before,
-                              const std::string& source, const std::string& original,
-                              const std::vector<std::string>& whole_outputs) {
-  const Snapshot after = support::SnapshotTree(dir);
-  std::vector<std::string> new_backups;
-  for (const auto& [name, entry] : after) {
-    if (name == source) {
-      continue;
-    }
-    const auto earlier = before.find(name);
-    if (earlier != before.end()) {
-      EXPECT_EQ(entry, earlier->second) << name << " changed";
-    } else if (BackupNumber(name, StemOf(source)) >= 0) {
-      new_backups.push_back(name);
-    } else if (name != source + "~") {
-      ADD_FAILURE() << "left behind: " << name;
-    }
-  }
-  for (const auto& [name, entry] : before) {
-    EXPECT_TRUE(name == source || after.count(name) == 1) << name << " is gone";
-  }
-
-  EXPECT_LE(new_backups.size(), 1u) << "one run makes one backup";
-  for (const std::string& backup : new_backups) {
-    EXPECT_EQ(after.at(backup), "file:" + original) << backup << " is not the original";
-  }
-  const auto at_source = after.find(source);
-  const std::string held = at_source == after.end() ? "(missing)" : at_source->second;
-  const bool original_kept = held == "file:" + original;
-  EXPECT_TRUE(original_kept || new_backups.size() == 1) << "the original is lost";
-  if (!original_kept) {
-    const bool whole = std::any_of(whole_outputs.begin(), whole_outputs.end(),
-                                   [&](const std::string& text) { return held == "file:" + text; });
-    EXPECT_TRUE(whole) << source << " holds " << held;
-  }
-  return new_backups.empty() ? "" : new_backups.front();
-}
-
-/// vemlo with the real formatters: the built sasm, and indent from the system.
-class Faults : public support::VemloWorld {};
-
+using namespace vemlo::faults;
 // ---------------------------------------------------------------------------------------------
 // Formatters that fail. vemlo does not look at the formatter's status, as it never has: what
 // the formatter left is taken, and the backup holds the original whatever that was.
@@ -233,7 +155,7 @@ TEST_F(Faults, FullDiskDuringTheBackupOrTheFormattersWrite) {
       {.name = "no room for the backup",
        .file = "main.c",
        .original = c_source,
-       .out = kEcho + BackupLine("main.000") + BackupFailed("main.000"),
+       .out = kEcho + BackupLine("main.000") + BackupFailed("main.000", kNoSpace),
        .backup_made = false},
       {.name = "no room for sasm's output",
        .file = "boot.asm",
@@ -271,12 +193,13 @@ TEST_F(Faults, UnreadableFilesAndReadOnlyFolders) {
     std::function<void()> setup{};
     std::string out{};
     int status{};
-    std::string backup{};  // the one it makes, if any
+    std::string backup{};      // the one it makes, if any
+    bool kept_output = false;  // sasm's output is left beside a source that was not replaced
   };
   const auto mode = [](const std::string& path, fs::perms perms) { fs::permissions(path, perms); };
   const auto r = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
   const auto rx = r | fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
-  const std::string cannot_back_up = BackupFailed("main.000");
+  const std::string cannot_back_up = BackupFailed("main.000", kPermissionDenied);
   const Case cases[] = {
       {.name = "unreadable source",
        .file = "main.c",
@@ -302,11 +225,14 @@ TEST_F(Faults, UnreadableFilesAndReadOnlyFolders) {
        .file = "main.asm",
        .setup = [&] { mode(W(""), rx); },
        .out = kEcho + BackupLine("main.000") + cannot_back_up},
+      // Not the user's to write, so not the user's to replace either, as indent would refuse.
       {.name = "read-only source in a writable folder",
        .file = "main.asm",
        .setup = [&] { mode(W("main.asm"), r); },
-       .out = kEcho + BackupLine("main.000"),
-       .backup = "main.000"},
+       .out = kEcho + BackupLine("main.000") +
+              ReplaceFailed("main.asm", "main.apr", kPermissionDenied),
+       .backup = "main.000",
+       .kept_output = true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -319,7 +245,8 @@ TEST_F(Faults, UnreadableFilesAndReadOnlyFolders) {
     const RunResult result = Vemlo({c.file}, {.run_as = RunAs::Unprivileged});
     EXPECT_EQ(result.out, c.out);
     EXPECT_EQ(result.status, c.status);
-    EXPECT_EQ(ExpectNothingLost(work_, before, c.file, original, {Formatted(c.file, original)}),
+    EXPECT_EQ(ExpectNothingLost(work_, before, c.file, original, {Formatted(c.file, original)},
+                                c.kept_output),
               c.backup);
   }
 }
@@ -458,10 +385,11 @@ TEST_F(Faults, HostileNames) {
   }
   // A C name of 255 bytes leaves no room for its backup name: it is not formatted.
   const std::string longest_c = std::string(253, 'y') + ".c";
-  cases.push_back({.file = longest_c,
-                   .out_after_echo = BackupLine(std::string(253, 'y') + ".000") +
-                                     BackupFailed(std::string(253, 'y') + ".000"),
-                   .formatted = false});
+  cases.push_back(
+      {.file = longest_c,
+       .out_after_echo = BackupLine(std::string(253, 'y') + ".000") +
+                         BackupFailed(std::string(253, 'y') + ".000", kNameTooLongReason),
+       .formatted = false});
 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -534,9 +462,8 @@ TEST_F(Faults, PathsAtTheSystemsLengthLimit) {
   }
 }
 
-// A source that is a symbolic link: indent writes through it, so the link stays and its target
-// is formatted; the assembly runner puts the formatted file in the link's place, and the target
-// keeps its text. Either way the backup holds the original.
+// A source that is a symbolic link stays one: indent writes through it, and the assembly runner
+// writes the formatted text into the file it points to. The backup holds the original.
 TEST_F(Faults, SourceThatIsASymbolicLink) {
   for (const std::string extension : {".c", ".asm"}) {
     SCOPED_TRACE(extension);
@@ -552,15 +479,9 @@ TEST_F(Faults, SourceThatIsASymbolicLink) {
     EXPECT_EQ(result.out, kEcho + BackupLine("link.000"));
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(ReadFile(W("link.000")), original);
-    EXPECT_EQ(ReadFile(W(link)), formatted);
-    if (extension == ".c") {
-      EXPECT_TRUE(fs::is_symlink(W(link)));
-      EXPECT_EQ(ReadFile(W(target)), formatted);
-    } else {
-      EXPECT_FALSE(fs::is_symlink(W(link)));
-      EXPECT_EQ(ReadFile(W(target)), original);
-      EXPECT_FALSE(fs::exists(W("link.apr")));
-    }
+    EXPECT_TRUE(fs::is_symlink(W(link)));
+    EXPECT_EQ(ReadFile(W(target)), formatted);
+    EXPECT_FALSE(fs::exists(W("link.apr")));
   }
 }
 
