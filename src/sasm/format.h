@@ -18,6 +18,12 @@ struct Layout {
   int comment_column = 40;  // end-of-line comments
   int tab_width = 8;        // how far a tab reaches, with tabs on
   bool tabs = false;        // align with tab characters instead of blanks
+
+  // Opt-in rules, off by default.
+  enum class LetterCase { kKeep, kLower, kUpper };
+  int nest = 0;  // columns a level of macro and conditional bodies is indented; 0 leaves them
+  LetterCase letter_case = LetterCase::kKeep;  // of known mnemonics, registers and directives
+  bool squeeze_blank_lines = false;            // a run of blank lines becomes one
 };
 
 /// How much the formatter holds before it writes. Counts leave out blanks and tabs, the bytes that
