@@ -50,4 +50,17 @@ bool AtomicFile::Commit() {
   return SyncFolderOf(path_);
 }
 
+ReplaceOutcome AtomicFile::CommitReplacing(const FileStamp& expected) {
+  if (!file_.IsOpen()) {
+    return ReplaceOutcome{ReplaceResult::Failed, ErrorText(EBADF)};
+  }
+  ReplaceOutcome outcome = ReplaceKeepingMetadata(path_, expected, file_, temp_);
+  if (outcome.result == ReplaceResult::Replaced) {
+    // Renamed into place or written there and removed: the name is not ours to remove any more.
+    temp_.clear();
+  }
+  Discard();
+  return outcome;
+}
+
 }  // namespace common

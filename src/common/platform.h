@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -185,6 +186,13 @@ struct ReplaceOutcome {
 
 /// Removes the file at PATH; true if it is gone, also when it was never there.
 bool RemoveFile(const std::string& path);
+
+/// True if STREAM (a standard stream) is a terminal, or on Windows a console.
+[[nodiscard]] bool IsTerminal(std::FILE* stream);
+
+/// Makes STREAM (a standard stream) pass bytes as they are: on Windows it leaves text mode, which
+/// turns LF into CR LF and stops at a ^Z. Nothing to do elsewhere.
+void UseBinaryMode(std::FILE* stream);
 
 /// Holds back SIGINT, SIGTERM and SIGHUP while it lives, so that a program can finish or undo what
 /// it is doing before it ends by one of them: it asks PendingInterrupt() at points where it can

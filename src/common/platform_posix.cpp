@@ -464,6 +464,12 @@ bool RemoveFile(const std::string& path) {
   return ::unlink(path.c_str()) == 0 || errno == ENOENT;
 }
 
+bool IsTerminal(std::FILE* stream) {
+  return ::isatty(::fileno(stream)) == 1;
+}
+
+void UseBinaryMode(std::FILE* /*stream*/) {}
+
 HeldInterrupts::HeldInterrupts() {
   sigset_t before;
   const sigset_t interrupts = InterruptSet();

@@ -316,6 +316,14 @@ bool RemoveFile(const std::string& path) {
   return ::DeleteFileA(path.c_str()) || ::GetLastError() == ERROR_FILE_NOT_FOUND;
 }
 
+bool IsTerminal(std::FILE* stream) {
+  return ::_isatty(::_fileno(stream)) != 0;
+}
+
+void UseBinaryMode(std::FILE* stream) {
+  (void)::_setmode(::_fileno(stream), _O_BINARY);
+}
+
 HeldInterrupts::HeldInterrupts() = default;
 
 HeldInterrupts::~HeldInterrupts() = default;

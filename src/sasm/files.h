@@ -1,0 +1,31 @@
+// Which files a folder named on the command line stands for.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sasm {
+
+/// True if NAME (a file's name, without folders) ends in .asm, .inc or .mac, in any letter case.
+[[nodiscard]] bool IsSourceName(std::string_view name);
+
+/// True if PATH names a folder (links followed).
+[[nodiscard]] bool IsFolder(const std::string& path);
+
+/// What a walk through a folder found.
+struct Walk {
+  struct Failure {
+    std::string path;    // a folder that could not be read
+    std::string reason;  // why, in the system's words
+  };
+  std::vector<std::string> files;  // the sources, in byte order of their paths
+  std::vector<Failure> failures;
+};
+
+/// The sources in FOLDER and its subfolders, named FOLDER/... : files for which IsSourceName holds,
+/// and links to them. Names that start with "." are passed over, folders and files alike, and
+/// links to folders are not followed, so that a walk never goes round in a loop.
+[[nodiscard]] Walk WalkFolder(const std::string& folder);
+
+}  // namespace sasm

@@ -1,0 +1,124 @@
+#include "sasm/settings.h"
+
+#include <cstdlib>
+
+#include "common/paths.h"
+
+namespace sasm {
+namespace {
+
+/// TEXT in ASCII lower case: .editorconfig values are compared without case.
+std::string Lower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    c = common::AsciiLower(c);
+  }
+  return lower;
+}
+
+std::optional<bool> ParseBool(std::string_view text) {
+  const std::string lower = Lower(text);
+  if (lower == "true") {
+    return true;
+  }
+  if (lower == "false") {
+    return false;
+  }
+  return std::nullopt;
+}
+
+std::string Ignored(const ConfigPair& pair, std::string_view expected) {
+  return pair.key + " = \"" + pair.value + "\" is not " + std::string(expected) + "; ignored";
+}
+
+/// Makes the choice PAIR names in CHOSEN, or says why it cannot. False for a key not sasm's.
+bool Choose(const ConfigPair& pair, ConfigChoices& chosen) {
+  LayoutChoices& choices = chosen.choices;
+  for (const NumberSetting& setting : kNumberSettings) {
+    if (pair.key == setting.key) {
+      if (const std::optional<int> n = ParseNumber(pair.value, setting)) {
+        choices.*setting.choice = n;
+      } else {
+        chosen.warnings.push_back(Ignored(pair, "a number from " + std::to_string(setting.low) +
+                                                    " to " + std::to_string(setting.high)));
+      }
+      return true;
+    }
+  }
+  if (pair.key == "indent_style") {
+    const std::string style = Lower(pair.value);
+    if (style == "tab" || style == "space") {
+      choices.tabs = style == "tab";
+    } else {
+      chosen.warnings.push_back(Ignored(pair, "tab or space"));
+    }
+  } else if (pair.key == "sasm_case") {
+    if (const auto letter_case = ParseLetterCase(pair.value)) {
+      choices.letter_case = letter_case;
+    } else {
+      chosen.warnings.push_back(Ignored(pair, "lower, upper or keep"));
+    }
+  } else if (pair.key == "sasm_squeeze_blank_lines") {
+    if (const auto squeeze = ParseBool(pair.value)) {
+      choices.squeeze_blank_lines = squeeze;
+    } else {
+      chosen.warnings.push_back(Ignored(pair, "true or false"));
+    }
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Layout LayoutChoices::Over(Layout layout) const {
+  layout.mnemonic_column = mnemonic_column.value_or(layout.mnemonic_column);
+  layout.operand_column = operand_column.value_or(layout.operand_column);
+  layout.comment_column = comment_column.value_or(layout.comment_column);
+  layout.tab_width = tab_width.value_or(layout.tab_width);
+  layout.nest = nest.value_or(layout.nest);
+  layout.tabs = tabs.value_or(layout.tabs);
+  layout.squeeze_blank_lines = squeeze_blank_lines.value_or(layout.squeeze_blank_lines);
+  layout.letter_case = letter_case.value_or(layout.letter_case);
+  return layout;
+}
+
+std::optional<int> ParseNumber(std::string_view text, const NumberSetting& setting) {
+  // Four digits at most: enough for every range, and no overflow.
+  if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != text.npos) {
+    return std::nullopt;
+  }
+  const int value = std::atoi(std::string(text).c_str());
+  if (value < setting.low || value > setting.high) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+std::optional<Layout::LetterCase> ParseLetterCase(std::string_view text) {
+  const std::string lower = Lower(text);
+  if (lower == "lower") {
+    return Layout::LetterCase::kLower;
+  }
+  if (lower == "upper") {
+    return Layout::LetterCase::kUpper;
+  }
+  if (lower == "keep") {
+    return Layout::LetterCase::kKeep;
+  }
+  return std::nullopt;
+}
+
+ConfigChoices ChoicesFrom(const std::vector<ConfigPair>& pairs) {
+  ConfigChoices chosen;
+  for (const ConfigPair& pair : pairs) {
+    // "unset" takes a key back to its default, which is where it is when not chosen.
+    if (Lower(pair.value) != "unset") {
+      (void)Choose(pair, chosen);
+    }
+  }
+  return chosen;
+}
+
+}  // namespace sasm
