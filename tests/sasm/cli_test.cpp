@@ -83,6 +83,31 @@ TEST(SasmCli, ReplacesAnEarlierOutputAndKeepsTheSourcesMode) {
 #endif
 }
 
+TEST(SasmCli, EachFileAndEachSourceInAFolderGetsItsApr) {
+  TempDir dir;
+  support::MakeDir(dir / "src");
+  WriteFile(dir / "a.asm", kSource);
+  WriteFile(dir / "b.s", kSource);
+  WriteFile(dir / "src/c.inc", kSource);
+  WriteFile(dir / "src/notes.txt", kSource);
+  const RunResult result = Sasm(dir, {"-noasm", "a.asm", "b.s", "src"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  const std::string formatted = "file:" + FormatText(kSource, Layout{});
+  EXPECT_EQ(support::SnapshotTree(dir.Path()),
+            (support::Snapshot{{"a.asm", "file:" + kSource},
+                               {"a.apr", formatted},
+                               {"b.s", "file:" + kSource},
+                               {"b.apr", formatted},
+                               {"src", "dir"},
+                               {std::filesystem::path("src/c.inc").make_preferred().string(),
+                                "file:" + kSource},
+                               {std::filesystem::path("src/c.apr").make_preferred().string(),
+                                formatted},
+                               {std::filesystem::path("src/notes.txt").make_preferred().string(),
+                                "file:" + kSource}}));
+}
+
 TEST(SasmCli, NameStartingWithDashAfterDoubleDash) {
   TempDir dir;
   WriteFile(dir / "-x.asm", kSource);
@@ -94,10 +119,14 @@ TEST(SasmCli, HelpPrintsUsage) {
   TempDir dir;
   const RunResult result = Sasm(dir, {"-h"});
   EXPECT_EQ(result.status, 0);
-  EXPECT_TRUE(result.out.starts_with(Native("Usage: sasm [options] FILE\n"))) << result.out;
-  EXPECT_NE(result.out.find("-noasm"), std::string::npos);
-  EXPECT_NE(result.out.find("-tabs"), std::string::npos);
-  EXPECT_NE(result.out.find("--version"), std::string::npos);
+  EXPECT_TRUE(result.out.starts_with(Native("Usage: sasm [options] [FILE|FOLDER|-]...\n")))
+      << result.out;
+  for (const char* option :
+       {"-noasm", "-tabs", "-indent=N", "-operands=N", "-comments=N", "-tabwidth=N", "-nest=N",
+        "-case=WORD", "-squeeze", "-l ", "--check", "-d ", "-w ", "-noconfig", "--stdin-name=PATH",
+        "-h, --help", "--version", "--  ", "Exit status: 0", "1 when", "2 for"}) {
+    EXPECT_NE(result.out.find(option), std::string::npos) << option;
+  }
 }
 
 TEST(SasmCli, VersionPrintsTheProjectVersionAndFormatsNothing) {
@@ -151,26 +180,11 @@ TEST(SasmCli, FailuresSayWhyAndLeaveNoOutput) {
        .setup = source,
        .status = 2,
        .err = "sasm: unknown option or bad value \"-tabwidth=0\"; try sasm -h\n"},
-      {.name = "no file",
-       .args = {"-noasm"},
-       .setup = source,
-       .status = 2,
-       .err = "sasm: no file given; try sasm -h\n"},
-      {.name = "two files",
-       .args = {"-noasm", "a.asm", "b.asm"},
-       .setup = source,
-       .status = 2,
-       .err = "sasm: only one file can be formatted at a time; try sasm -h\n"},
       {.name = "missing file",
        .args = {"-noasm", "missing.asm"},
        .setup = source,
        .status = 1,
        .err = "sasm: cannot read \"missing.asm\": No such file or directory\n"},
-      {.name = "folder as input",
-       .args = {"-noasm", "dir.asm"},
-       .setup = [](const TempDir& dir) { std::filesystem::create_directory(dir / "dir.asm"); },
-       .status = 1,
-       .err = "sasm: cannot read \"dir.asm\": " + folder_error + "\n"},
       {.name = "input is already an .apr",
        .args = {"-noasm", "a.APR"},
        .setup = [](const TempDir& dir) { WriteFile(dir / "a.APR", kSource); },

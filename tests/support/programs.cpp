@@ -98,7 +98,8 @@ std::optional<std::vector<std::string>> VemloWorld::FormatterArgs() const {
   return args;
 }
 
-RunResult RunSasm(const std::string& dir, const std::vector<std::string>& args, RunAs run_as) {
+RunResult RunSasm(const std::string& dir, const std::vector<std::string>& args, RunAs run_as,
+                  const std::optional<std::string>& input) {
   std::vector<std::string> argv = {"sasm"};
   argv.insert(argv.end(), args.begin(), args.end());
   RunOptions options;
@@ -106,6 +107,10 @@ RunResult RunSasm(const std::string& dir, const std::vector<std::string>& args, 
   options.run_as = run_as;
   // Its own folder, not DIR, which the test may have closed to writing.
   const TempDir programs;
+  if (input) {
+    options.input_path = programs / "input";
+    WriteFile(options.input_path, *input);
+  }
   return RunProgram(RunnableBy(run_as, SASM_BIN, programs.Path()), argv, options);
 }
 

@@ -61,9 +61,10 @@ class VemloWorld : public ::testing::Test {
 };
 
 /// Runs the built sasm in DIR with ARGS after its own name (a copy of it, when RUN_AS is another
-/// user).
+/// user), with INPUT on its standard input, or none.
 [[nodiscard]] RunResult RunSasm(const std::string& dir, const std::vector<std::string>& args,
-                                RunAs run_as = RunAs::Me);
+                                RunAs run_as = RunAs::Me,
+                                const std::optional<std::string>& input = std::nullopt);
 
 /// What the built sasm, with OPTIONS, makes of TEXT.
 [[nodiscard]] std::string SasmFormatted(const std::string& text,

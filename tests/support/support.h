@@ -100,6 +100,7 @@ struct RunOptions {
   std::vector<std::string> env{};  // NAME=VALUE entries, in place of any of the same name
   RunAs run_as = RunAs::Me;        // Unprivileged drops root's rights (to nobody) first
   int timeout_seconds = 60;        // killed after this
+  std::string input_path{};        // the file standard input reads; empty for no input at all
 };
 
 /// The environment for a child: the INHERITED entries, those of OPTIONS.env in place of any of
@@ -108,7 +109,7 @@ struct RunOptions {
                                                         const RunOptions& options, char separator);
 
 /// Runs PROGRAM with ARGV (ARGV[0] is what the program sees as its own name), with standard
-/// input empty, and captures its output.
+/// input from OPTIONS.input_path or empty, and captures its output.
 [[nodiscard]] RunResult RunProgram(const std::string& program, const std::vector<std::string>& argv,
                                    const RunOptions& options);
 

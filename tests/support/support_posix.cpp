@@ -115,7 +115,8 @@ pid_t StartChild(const std::string& program, const std::vector<std::string>& arg
   if (pid == 0) {
     // Only async-signal-safe calls from here on.
     const int report = report_out.Get();
-    const int in = ::open("/dev/null", O_RDONLY);
+    const int in =
+        ::open(options.input_path.empty() ? "/dev/null" : options.input_path.c_str(), O_RDONLY);
     const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 ||

@@ -103,7 +103,8 @@ int RunChild(const std::string& program, const std::vector<std::string>& argv,
   BOOL started = FALSE;
   {
     // The child's ends of its streams are closed here as soon as it has them.
-    const Handle in(InheritableFile("NUL", GENERIC_READ, OPEN_EXISTING));
+    const Handle in(InheritableFile(options.input_path.empty() ? "NUL" : options.input_path,
+                                    GENERIC_READ, OPEN_EXISTING));
     const Handle out(InheritableFile(out_path, GENERIC_WRITE, CREATE_ALWAYS));
     const Handle err(InheritableFile(err_path, GENERIC_WRITE, CREATE_ALWAYS));
     STARTUPINFOA startup{};
