@@ -29,7 +29,8 @@ struct Edit {
 };
 
 std::vector<Edit> EditScript(std::string_view before, std::string_view after) {
-  dtl::Diff<std::string_view> diff(Lines(before), Lines(after));
+  // Removed lines before the added ones that take their place, as diff -u shows them.
+  dtl::Diff<std::string_view> diff(Lines(before), Lines(after), true);
   // Bounds the memory the path search takes, at some cost in time on very large texts.
   diff.onHuge();
   diff.compose();

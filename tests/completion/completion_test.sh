@@ -12,7 +12,7 @@ cd "$work" || exit 1
 touch -- main.c MAIN.C boot.asm Boot.ASM 'my file.c' 'a*b.asm' -dash.asm \
   notes.txt main.cpp main.c~ x.asm.bak boot.apr
 mkdir src old.c
-touch src/deep.Asm src/deep.C src/deep.h
+touch src/deep.Asm src/deep.C src/deep.h src/macros.MAC src/defs.inc
 
 # shellcheck source=/dev/null
 source "$completions/vemlo.bash"
@@ -64,11 +64,19 @@ check 'vemlo: nothing for a later word' '' '' vemlo main.c -l60 -b
 check 'sasm: assembly sources, any case, and folders' \
   'Boot.ASM|a*b.asm|boot.asm|old.c|src' '-o filenames ' sasm ''
 check 'sasm: not its own output' 'boot.asm' '-o filenames ' sasm -noasm b
-check 'sasm: inside a folder' 'src/deep.Asm' '-o filenames ' sasm src/
+check 'sasm: inside a folder, .asm, .inc and .mac' 'src/deep.Asm|src/defs.inc|src/macros.MAC' \
+  '-o filenames ' sasm src/
 check 'sasm: every option' \
-  '--|--help|--version|-comments=|-h|-indent=|-noasm|-operands=|-tabs|-tabwidth=' '-o nospace ' sasm -
+  '--|--check|--help|--stdin-name=|--version|-case=|-comments=|-d|-h|-indent=|-l|-nest=|-noasm|-noconfig|-operands=|-squeeze|-tabs|-tabwidth=|-w' \
+  '-o nospace ' sasm -
+check 'sasm: the modes' '-d' '' sasm -l -d
+check 'sasm: the letter cases' 'keep|lower|upper' '' sasm -case = ''
+check 'sasm: a letter case begun' 'upper' '' sasm -case = u
+check 'sasm: the name standard input stands for' 'src/deep.Asm|src/defs.inc|src/macros.MAC' \
+  '-o filenames ' sasm --stdin-name = src/
+check 'sasm: files after a mode' 'Boot.ASM' '-o filenames ' sasm --check B
 check 'sasm: an option that takes a number waits for it' '-indent=' '-o nospace ' sasm -noasm -in
-check 'sasm: an option that stands alone' '-noasm' '' sasm -no
+check 'sasm: an option that stands alone' '-noasm' '' sasm -noa
 check 'sasm: --version' '--version' '' sasm --v
 check 'sasm: the file after options' 'Boot.ASM' '-o filenames ' sasm -tabs -indent = 4 B
 check 'sasm: nothing in place of a number' '' '' sasm -indent = ''

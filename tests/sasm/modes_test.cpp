@@ -537,6 +537,9 @@ TEST(UnifiedDiff, PatchTurnsBeforeIntoAfter) {
     EXPECT_EQ(ReadFile(dir / "f"), c.after);
   }
   EXPECT_EQ(UnifiedDiff("f", "same\n", "same\n"), "");
+  EXPECT_EQ(UnifiedDiff("f", "a\nb\nc\n", "a\nB\nc\n"),
+            "--- f\n+++ f\n@@ -1,3 +1,3 @@\n a\n-b\n+B\n c\n")
+      << "what is removed comes before what takes its place, as diff -u shows it";
 }
 
 TEST(SasmModes, StandardOutputThatCannotBeWritten) {
