@@ -20,22 +20,23 @@ phases=("$@")
 [ ${#phases[@]} -gt 0 ] || phases=("${all_phases[@]}")
 
 # The Debian packages each phase needs. The Linux builds copy ACLs and extended attributes with
-# libacl and libattr; the fault suite sets them with acl and attr, and makes and mounts an ext4
-# image with e2fsprogs and mount.
-linux_build="cmake ninja-build libacl1-dev libattr1-dev"
-fault_suite="libgtest-dev googletest indent acl attr e2fsprogs mount"
+# libacl and libattr, and sasm reads .editorconfig files with libeditorconfig; every build makes
+# sasm's diffs with dtl. The fault suite sets ACLs and attributes with acl and attr, and makes and
+# mounts an ext4 image with e2fsprogs and mount; sasm's suite applies its diffs with patch.
+linux_build="cmake ninja-build libacl1-dev libattr1-dev libeditorconfig-dev libdtl-dev"
+fault_suite="libgtest-dev googletest indent acl attr e2fsprogs mount patch"
 packages_for() {
   case $1 in
     gcc) echo "$linux_build g++ $fault_suite" ;;
     lint) echo "$linux_build g++ clang clang-tidy clang-format cppcheck man-db" ;;
     install) echo "$linux_build g++" ;;
     asan | fuzz) echo "$linux_build clang libclang-rt-14-dev $fault_suite" ;;
-    win64) echo cmake ninja-build g++-mingw-w64-x86-64-posix googletest wine64 ;;
+    win64) echo cmake ninja-build g++-mingw-w64-x86-64-posix googletest libdtl-dev wine64 ;;
     win32)
       echo cmake ninja-build g++-mingw-w64-i686-posix binutils-mingw-w64-i686 googletest \
-        binutils wine32:i386
+        libdtl-dev binutils wine32:i386
       ;;
-    corpus) echo cmake ninja-build g++ python3 ;;
+    corpus) echo "$linux_build g++ python3" ;;
     package) echo "$(packages_for gcc) $(packages_for win64) $(packages_for win32) dpkg-dev lintian" ;;
     *)
       echo "unknown phase \"$1\"; the phases are: ${all_phases[*]}" >&2
