@@ -1,9 +1,8 @@
 #include "sasm/diff.h"
 
-#include <dtl/dtl.hpp>
-
 #include <algorithm>
 #include <cstddef>
+#include <dtl/dtl.hpp>
 #include <vector>
 
 namespace sasm {
@@ -85,8 +84,8 @@ std::string HeaderName(std::string_view name) {
       quoted += c == '\t' ? "\\t" : "\\n";
     } else if (control(c)) {
       const auto byte = static_cast<unsigned char>(c);
-      quoted += {'\\', static_cast<char>('0' + (byte >> 6)), static_cast<char>('0' + ((byte >> 3) & 7)),
-                 static_cast<char>('0' + (byte & 7))};
+      quoted += {'\\', static_cast<char>('0' + (byte >> 6)),
+                 static_cast<char>('0' + ((byte >> 3) & 7)), static_cast<char>('0' + (byte & 7))};
     } else {
       quoted += c;
     }

@@ -47,7 +47,8 @@ int main(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     end.status = Fail(sasm::kFailed, "out of memory");
   }
-  if (const int interrupt = end.interrupted_by != 0 ? end.interrupted_by : common::PendingInterrupt();
+  if (const int interrupt =
+          end.interrupted_by != 0 ? end.interrupted_by : common::PendingInterrupt();
       interrupt != 0) {
     common::EndByInterrupt(interrupt);
   }

@@ -363,8 +363,7 @@ void Runner::CompareFile(const std::string& path, const Layout& layout) {
   if (end == StreamEnd::kReadFailed) {
     reporter_.Fail(CannotRead(path, errno));
   }
-  if (end == StreamEnd::kReadFailed || end == StreamEnd::kInterrupted ||
-      !comparison.Differs()) {
+  if (end == StreamEnd::kReadFailed || end == StreamEnd::kInterrupted || !comparison.Differs()) {
     return;
   }
   Differing(path);
@@ -376,8 +375,8 @@ void Runner::CompareFile(const std::string& path, const Layout& layout) {
       reporter_.Fail(CannotRead(path, errno));
       return false;
     }
-    const StreamEnd written =
-        FormatStream(FromFile(in), layout, [&out](std::string_view text) { return out.Write(text); });
+    const StreamEnd written = FormatStream(
+        FromFile(in), layout, [&out](std::string_view text) { return out.Write(text); });
     if (written == StreamEnd::kReadFailed) {
       reporter_.Fail(CannotRead(path, errno));
     } else if (written == StreamEnd::kStopped) {
@@ -438,8 +437,9 @@ void Runner::WriteBack(const std::string& path, const common::FileStamp& stamp,
 }  // namespace
 
 bool WritesFiles(const Options& options) {
-  const bool files = std::any_of(options.operands.begin(), options.operands.end(),
-                                 [](const std::string& operand) { return operand != kStandardInput; });
+  const bool files =
+      std::any_of(options.operands.begin(), options.operands.end(),
+                  [](const std::string& operand) { return operand != kStandardInput; });
   return files && (options.write || !options.AnyMode());
 }
 

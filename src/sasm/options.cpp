@@ -1,5 +1,8 @@
 #include "sasm/options.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "common/paths.h"
 
 namespace sasm {
@@ -69,11 +72,12 @@ std::optional<std::string_view> Value(std::string_view word, std::string_view na
 /// Reads the option WORD into OPTIONS. False if it is not one of sasm's or its value is wrong.
 bool ParseOption(std::string_view word, Options& options) {
   LayoutChoices& choices = options.choices;
-  for (const NumberSetting& setting : kNumberSettings) {
-    if (const auto digits = Value(word, setting.option)) {
-      choices.*setting.choice = ParseNumber(*digits, setting);
-      return (choices.*setting.choice).has_value();
-    }
+  const NumberSetting* const number = std::find_if(
+      std::begin(kNumberSettings), std::end(kNumberSettings),
+      [word](const NumberSetting& setting) { return word.starts_with(setting.option); });
+  if (number != std::end(kNumberSettings)) {
+    choices.*number->choice = ParseNumber(word.substr(number->option.size()), *number);
+    return (choices.*number->choice).has_value();
   }
   if (const auto name = Value(word, "--stdin-name=")) {
     options.stdin_name = std::string(*name);

@@ -1,5 +1,6 @@
 #include "sasm/settings.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "common/paths.h"
@@ -10,9 +11,7 @@ namespace {
 /// TEXT in ASCII lower case: .editorconfig values are compared without case.
 std::string Lower(std::string_view text) {
   std::string lower(text);
-  for (char& c : lower) {
-    c = common::AsciiLower(c);
-  }
+  std::transform(lower.begin(), lower.end(), lower.begin(), common::AsciiLower);
   return lower;
 }
 
@@ -34,18 +33,17 @@ std::string Ignored(const ConfigPair& pair, std::string_view expected) {
 /// Makes the choice PAIR names in CHOSEN, or says why it cannot. False for a key not sasm's.
 bool Choose(const ConfigPair& pair, ConfigChoices& chosen) {
   LayoutChoices& choices = chosen.choices;
-  for (const NumberSetting& setting : kNumberSettings) {
-    if (pair.key == setting.key) {
-      if (const std::optional<int> n = ParseNumber(pair.value, setting)) {
-        choices.*setting.choice = n;
-      } else {
-        chosen.warnings.push_back(Ignored(pair, "a number from " + std::to_string(setting.low) +
-                                                    " to " + std::to_string(setting.high)));
-      }
-      return true;
+  const NumberSetting* const number =
+      std::find_if(std::begin(kNumberSettings), std::end(kNumberSettings),
+                   [&pair](const NumberSetting& setting) { return pair.key == setting.key; });
+  if (number != std::end(kNumberSettings)) {
+    if (const std::optional<int> n = ParseNumber(pair.value, *number)) {
+      choices.*number->choice = n;
+    } else {
+      chosen.warnings.push_back(Ignored(pair, "a number from " + std::to_string(number->low) +
+                                                  " to " + std::to_string(number->high)));
     }
-  }
-  if (pair.key == "indent_style") {
+  } else if (pair.key == "indent_style") {
     const std::string style = Lower(pair.value);
     if (style == "tab" || style == "space") {
       choices.tabs = style == "tab";

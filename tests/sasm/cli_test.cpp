@@ -94,18 +94,17 @@ TEST(SasmCli, EachFileAndEachSourceInAFolderGetsItsApr) {
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err, "");
   const std::string formatted = "file:" + FormatText(kSource, Layout{});
-  EXPECT_EQ(support::SnapshotTree(dir.Path()),
-            (support::Snapshot{{"a.asm", "file:" + kSource},
-                               {"a.apr", formatted},
-                               {"b.s", "file:" + kSource},
-                               {"b.apr", formatted},
-                               {"src", "dir"},
-                               {std::filesystem::path("src/c.inc").make_preferred().string(),
-                                "file:" + kSource},
-                               {std::filesystem::path("src/c.apr").make_preferred().string(),
-                                formatted},
-                               {std::filesystem::path("src/notes.txt").make_preferred().string(),
-                                "file:" + kSource}}));
+  EXPECT_EQ(
+      support::SnapshotTree(dir.Path()),
+      (support::Snapshot{
+          {"a.asm", "file:" + kSource},
+          {"a.apr", formatted},
+          {"b.s", "file:" + kSource},
+          {"b.apr", formatted},
+          {"src", "dir"},
+          {std::filesystem::path("src/c.inc").make_preferred().string(), "file:" + kSource},
+          {std::filesystem::path("src/c.apr").make_preferred().string(), formatted},
+          {std::filesystem::path("src/notes.txt").make_preferred().string(), "file:" + kSource}}));
 }
 
 TEST(SasmCli, NameStartingWithDashAfterDoubleDash) {
@@ -122,9 +121,11 @@ TEST(SasmCli, HelpPrintsUsage) {
   EXPECT_TRUE(result.out.starts_with(Native("Usage: sasm [options] [FILE|FOLDER|-]...\n")))
       << result.out;
   for (const char* option :
-       {"-noasm", "-tabs", "-indent=N", "-operands=N", "-comments=N", "-tabwidth=N", "-nest=N",
-        "-case=WORD", "-squeeze", "-l ", "--check", "-d ", "-w ", "-noconfig", "--stdin-name=PATH",
-        "-h, --help", "--version", "--  ", "Exit status: 0", "1 when", "2 for"}) {
+       {"-noasm",      "-tabs",     "-indent=N",  "-operands=N",    "-comments=N",
+        "-tabwidth=N", "-nest=N",   "-case=WORD", "-squeeze",       "-l ",
+        "--check",     "-d ",       "-w ",        "-noconfig",      "--stdin-name=PATH",
+        "-h, --help",  "--version", "--  ",       "Exit status: 0", "1 when",
+        "2 for"}) {
     EXPECT_NE(result.out.find(option), std::string::npos) << option;
   }
 }

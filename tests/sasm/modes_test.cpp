@@ -77,17 +77,24 @@ TEST(SasmModes, ListCheckAndWriteOnATree) {
   const std::string both = Native(a + "\n" + b + "\n");
   const Case cases[] = {
       {.name = "-l lists the sources that differ", .args = {"-l", "tree"}, .out = both},
-      {.name = "--check lists them and fails", .args = {"--check", "tree"}, .status = 1,
+      {.name = "--check lists them and fails",
+       .args = {"--check", "tree"},
+       .status = 1,
        .out = both},
       {.name = "--check of tidy files", .args = {"--check", "tree/ok.asm", "tree/sub/deeper"}},
       {.name = "files in the order named",
        .args = {"-l", "tree/sub", "tree/a.asm"},
        .out = Native(b + "\n" + "tree/a.asm\n")},
       {.name = "-w writes them back", .args = {"-w", "tree"}, .written = true},
-      {.name = "-l -w lists what it writes", .args = {"-l", "-w", "tree"}, .out = both,
+      {.name = "-l -w lists what it writes",
+       .args = {"-l", "-w", "tree"},
+       .out = both,
        .written = true},
-      {.name = "--check -w fails after writing", .args = {"-w", "--check", "tree"}, .status = 1,
-       .out = both, .written = true},
+      {.name = "--check -w fails after writing",
+       .args = {"-w", "--check", "tree"},
+       .status = 1,
+       .out = both,
+       .written = true},
       {.name = "a file named is taken whatever its name",
        .args = {"-l", "tree/notes.txt"},
        .out = Native("tree/notes.txt\n")},
@@ -133,15 +140,14 @@ TEST(SasmModes, FailuresAreReportedAndTheOthersDone) {
                    .out = "tree/a.asm\ntree/sub/B.INC\n",
                    .err = "sasm: cannot read \"tree/sub/b.asm\": Permission denied\n",
                    .run_as = RunAs::Unprivileged});
-  cases.push_back({.name = "an unreadable folder in a tree",
-                   .setup =
-                       [](const TempDir& dir) {
-                         ASSERT_EQ(::chmod((dir / "tree/sub/deeper").c_str(), 0), 0);
-                       },
-                   .args = {"--check", "tree"},
-                   .out = "tree/a.asm\ntree/sub/B.INC\n",
-                   .err = "sasm: cannot read \"tree/sub/deeper\": Permission denied\n",
-                   .run_as = RunAs::Unprivileged});
+  cases.push_back(
+      {.name = "an unreadable folder in a tree",
+       .setup =
+           [](const TempDir& dir) { ASSERT_EQ(::chmod((dir / "tree/sub/deeper").c_str(), 0), 0); },
+       .args = {"--check", "tree"},
+       .out = "tree/a.asm\ntree/sub/B.INC\n",
+       .err = "sasm: cannot read \"tree/sub/deeper\": Permission denied\n",
+       .run_as = RunAs::Unprivileged});
   cases.push_back({.name = "-w on a file in a folder closed to writing",
                    .setup =
                        [](const TempDir& dir) {
@@ -203,7 +209,9 @@ TEST(SasmModes, StandardInputListedAndDiffedUnderItsName) {
       {{"-l", "-"}, kMessy, 0, Native("<standard input>\n")},
       {{"--check", "--stdin-name=src/boot.asm"}, kMessy, 1, Native("src/boot.asm\n")},
       {{"--check", "-"}, kTidy, 0, ""},
-      {{"-d", "--stdin-name=boot.asm", "-"}, kMessy, 0,
+      {{"-d", "--stdin-name=boot.asm", "-"},
+       kMessy,
+       0,
        "--- boot.asm\n+++ boot.asm\n@@ -1 +1 @@\n-" + kMessy + "+" + kTidy},
   };
   for (const Case& c : cases) {
@@ -340,8 +348,9 @@ TEST(SasmModes, EditorConfigAboveTheFileUnderTheCommandLine) {
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
     const std::string formatted =
-        c.from_stdin ? result.out : ReadFile(dir / ("tree/sub/" + support::StemOf(c.file) + ".apr"))
-                                        .value_or("<none>");
+        c.from_stdin
+            ? result.out
+            : ReadFile(dir / ("tree/sub/" + support::StemOf(c.file) + ".apr")).value_or("<none>");
     // Without EditorConfig (on Windows) none of these command lines changes the defaults.
     const Layout expected = reads ? c.layout : defaults;
     EXPECT_EQ(formatted, FormatText(source, expected));
@@ -410,7 +419,7 @@ TEST(SasmModes, WriteKeepsWhatIsNotTheText) {
   }
   struct Case {
     std::string name{};
-    std::string setup{};  // a shell line run on the file, "$F"
+    std::string setup{};     // a shell line run on the file, "$F"
     bool same_file = false;  // written in place, as a linked file is: the inode stays too
     std::string other_link{};
   };
@@ -419,7 +428,9 @@ TEST(SasmModes, WriteKeepsWhatIsNotTheText) {
       {.name = "another user's file", .setup = "chown nobody:nogroup \"$F\""},
       {.name = "an ACL entry", .setup = "setfacl -m u:nobody:r-- \"$F\""},
       {.name = "an extended attribute", .setup = "setfattr -n user.sasm -v kept \"$F\""},
-      {.name = "a second hard link", .setup = "ln \"$F\" other.asm", .same_file = true,
+      {.name = "a second hard link",
+       .setup = "ln \"$F\" other.asm",
+       .same_file = true,
        .other_link = "other.asm"},
   };
   for (const Case& c : cases) {
@@ -522,10 +533,8 @@ TEST(UnifiedDiff, PatchTurnsBeforeIntoAfter) {
     std::string after{};
   };
   const Case cases[] = {
-      {"", "a\n"},        {"a\n", ""},          {"a\nb\n", "b\n"},
-      {"a\nb\n", "a\n"},  {"a", "a\n"},          {"a\n", "a"},
-      {"a\r\n", "a\n"},   {numbered, edited},  {edited, numbered},
-      {"x\n", "y\n\\ z\n"},
+      {"", "a\n"},  {"a\n", ""},      {"a\nb\n", "b\n"},  {"a\nb\n", "a\n"},  {"a", "a\n"},
+      {"a\n", "a"}, {"a\r\n", "a\n"}, {numbered, edited}, {edited, numbered}, {"x\n", "y\n\\ z\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.before.substr(0, 10) + " to " + c.after.substr(0, 10));
@@ -545,12 +554,11 @@ TEST(UnifiedDiff, PatchTurnsBeforeIntoAfter) {
 TEST(SasmModes, StandardOutputThatCannotBeWritten) {
   TempDir dir;
   WriteFile(dir / "a.asm", kMessy);
-  for (const std::string line : {"sasm - <a.asm >/dev/full", "sasm -d a.asm >/dev/full",
-                                  "sasm -l a.asm >/dev/full"}) {
+  for (const std::string line :
+       {"sasm - <a.asm >/dev/full", "sasm -d a.asm >/dev/full", "sasm -l a.asm >/dev/full"}) {
     SCOPED_TRACE(line);
-    const RunResult result =
-        support::RunShell("PATH=" + fs::path(SASM_BIN).parent_path().string() + ":$PATH " + line,
-                          dir.Path());
+    const RunResult result = support::RunShell(
+        "PATH=" + fs::path(SASM_BIN).parent_path().string() + ":$PATH " + line, dir.Path());
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "sasm: cannot write standard output: No space left on device\n");
   }
