@@ -317,7 +317,10 @@ bool RemoveFile(const std::string& path) {
 }
 
 bool IsTerminal(std::FILE* stream) {
-  return ::_isatty(::_fileno(stream)) != 0;
+  // Not _isatty, which takes every character device for one, NUL included.
+  DWORD mode = 0;
+  const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(stream)));
+  return ::GetConsoleMode(handle, &mode) != 0;
 }
 
 void UseBinaryMode(std::FILE* stream) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 #endif
 
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -14,6 +15,9 @@
 #include "sasm/diff.h"
 #include "sasm/format.h"
 #include "sasm/settings.h"
+#ifndef _WIN32
+#include "support/background.h"
+#endif
 #include "support/programs.h"
 #include "support/support.h"
 
@@ -72,8 +76,9 @@ TEST(SasmModes, ListCheckAndWriteOnATree) {
     std::string out{};
     bool written = false;  // the two sources that differ are formatted in place
   };
-  const std::string a = fs::path("tree/a.asm").make_preferred().string();
-  const std::string b = fs::path("tree/sub/B.INC").make_preferred().string();
+  // A walk names what it finds below the folder as typed, with the platform's separator.
+  const std::string a = (fs::path("tree") / "a.asm").string();
+  const std::string b = (fs::path("tree") / "sub" / "B.INC").string();
   const std::string both = Native(a + "\n" + b + "\n");
   const Case cases[] = {
       {.name = "-l lists the sources that differ", .args = {"-l", "tree"}, .out = both},
@@ -84,7 +89,7 @@ TEST(SasmModes, ListCheckAndWriteOnATree) {
       {.name = "--check of tidy files", .args = {"--check", "tree/ok.asm", "tree/sub/deeper"}},
       {.name = "files in the order named",
        .args = {"-l", "tree/sub", "tree/a.asm"},
-       .out = Native(b + "\n" + "tree/a.asm\n")},
+       .out = Native((fs::path("tree/sub") / "B.INC").string() + "\n" + "tree/a.asm\n")},
       {.name = "-w writes them back", .args = {"-w", "tree"}, .written = true},
       {.name = "-l -w lists what it writes",
        .args = {"-l", "-w", "tree"},
@@ -459,6 +464,31 @@ TEST(SasmModes, WriteKeepsWhatIsNotTheText) {
     }
     EXPECT_EQ(SnapshotTree(dir.Path()).size(), c.other_link.empty() ? 1u : 2u)
         << "no temporary file is left";
+  }
+}
+
+// An interrupt while -w writes the new text: the file keeps its old text, the temporary file goes,
+// and sasm ends by the signal.
+TEST(SasmModes, InterruptDuringWriteLeavesTheFileAsItWas) {
+  std::string large;
+  while (large.size() < (std::size_t{64} << 20)) {
+    large += kMessy;
+  }
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    TempDir dir;
+    WriteFile(dir / "big.asm", large);
+    support::RunOptions options;
+    options.cwd = dir.Path();
+    support::Background sasm(SASM_BIN, {"sasm", "-w", "big.asm"}, options);
+    const auto entries = [&dir] {
+      return std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator());
+    };
+    ASSERT_TRUE(support::WaitFor([&] { return entries() > 1; })) << "no temporary file appeared";
+    sasm.Signal(signal, false);
+    EXPECT_EQ(sasm.Wait().signal, signal);
+    EXPECT_EQ(entries(), 1) << "only the source is left";
+    EXPECT_TRUE(ReadFile(dir / "big.asm") == large) << "the source keeps its text";
   }
 }
 
