@@ -12,6 +12,10 @@
 #include <string>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace sasm {
 
 /// A display column, counted from 0; wide enough for any line, however long.
@@ -210,6 +214,38 @@ inline std::size_t WordEnd(std::string_view text) {
   return end;
 }
 
+/// Where the first ';' or quote of TEXT from FROM on stands, or the end of TEXT: the bytes that
+/// decide where a comment starts. Sixteen bytes at a time where the target has SSE2.
+inline std::size_t FindSemicolonOrQuote(std::string_view text, std::size_t from) {
+  std::size_t i = from;
+#if defined(__SSE2__)
+  const __m128i semicolon = _mm_set1_epi8(';');
+  const __m128i apostrophe = _mm_set1_epi8('\'');
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backquote = _mm_set1_epi8('`');
+  for (; i + 16 <= text.size(); i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    const __m128i match =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, semicolon), _mm_cmpeq_epi8(bytes, apostrophe)),
+                     _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backquote)));
+    if (const int mask = _mm_movemask_epi8(match); mask != 0) {
+      return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
+    }
+  }
+#endif
+  while (i < text.size()) {
+    std::size_t count;
+    const std::uint64_t word = LoadAt(text, i, count);
+    const std::uint64_t match =
+        HasByte(word, ';') | HasByte(word, '\'') | HasByte(word, '"') | HasByte(word, '`');
+    if (match != 0) {
+      return i + FirstMarked(match);
+    }
+    i += count;
+  }
+  return text.size();
+}
+
 /// Where the ';' that starts a comment stands in TEXT, or npos. STATE is the string open at the
 /// start of TEXT and becomes the one open at its end, so that a line can be searched in pieces.
 /// A ';' outside quotes always starts a comment, inside a MASM <...> literal too.
@@ -218,16 +254,7 @@ inline std::size_t FindComment(std::string_view text, QuoteState& state) {
   if (state.quote != 0 && (i = CloseString(text, 0, state)) == std::string_view::npos) {
     return std::string_view::npos;
   }
-  while (i < text.size()) {
-    std::size_t count;
-    const std::uint64_t word = LoadAt(text, i, count);
-    const std::uint64_t match =
-        HasByte(word, ';') | HasByte(word, '\'') | HasByte(word, '"') | HasByte(word, '`');
-    if (match == 0) {
-      i += count;
-      continue;
-    }
-    i += FirstMarked(match);
+  while ((i = FindSemicolonOrQuote(text, i)) < text.size()) {
     if (text[i] == ';') {
       return i;
     }
