@@ -240,7 +240,13 @@ Column Formatter::State::TakeRules(std::string_view line, const LineInfo& info, 
     return 0;
   }
   const std::size_t level = nesting.Next(line, info, context.ideal, !head_only);
-  return static_cast<Column>(level) * layout.nest;
+  // With tabs, a level takes whole tabs: every column of a nested line then moves alike, rounded
+  // up to its tab stop or not.
+  Column step = layout.nest;
+  if (layout.tabs) {
+    step = (step + layout.tab_width - 1) / layout.tab_width * layout.tab_width;
+  }
+  return static_cast<Column>(level) * step;
 }
 
 bool Formatter::State::BlockFull() {

@@ -44,6 +44,11 @@ bool StartsWithBrace(std::string_view code, char brace) {
          (code.size() > 1 && code[0] == '\\' && code[1] == brace);
 }
 
+/// True if CODE, the whole of a line's code when WHOLE, ends a body in braces: "leave }".
+bool ClosesBody(std::string_view code, bool whole) {
+  return whole && !code.empty() && code.back() == '}' && code.find('{') == std::string_view::npos;
+}
+
 }  // namespace
 
 Nesting::Step Nesting::AsWrittenStep(std::string_view code, bool whole) const {
@@ -55,6 +60,9 @@ Nesting::Step Nesting::AsWrittenStep(std::string_view code, bool whole) const {
       return Step::kNone;  // a body on one line
     }
     return brace_due_ ? Step::kMiddle : Step::kOpen;
+  }
+  if (ClosesBody(code, whole)) {
+    return Step::kCloseAfter;
   }
   const std::string_view word = FirstWord(code);
   if (word.starts_with('%')) {
@@ -106,7 +114,10 @@ Nesting::Step Nesting::CodeStep(std::string_view line, const LineInfo& info, boo
   if (IsOneOf(word, {".else", ".elseif"})) {
     return Step::kMiddle;
   }
-  return opening_brace ? Step::kOpen : Step::kNone;
+  if (opening_brace) {
+    return Step::kOpen;
+  }
+  return ClosesBody(code, whole && !info.ends_in_quote) ? Step::kCloseAfter : Step::kNone;
 }
 
 std::size_t Nesting::Next(std::string_view line, const LineInfo& info, bool ideal, bool whole) {
@@ -140,6 +151,9 @@ std::size_t Nesting::Next(std::string_view line, const LineInfo& info, bool idea
       break;
     case Step::kClose:
       depth_ = level = depth_ > 0 ? depth_ - 1 : 0;
+      break;
+    case Step::kCloseAfter:
+      depth_ = depth_ > 0 ? depth_ - 1 : 0;
       break;
   }
   return std::min(level, kMaxLevel);

@@ -28,6 +28,7 @@ class Nesting {
     kOpen,    // stands at the level, and the lines below it one deeper
     kMiddle,  // "else": stands at the level of its opening line
     kClose,   // stands, as the lines below it, one level up
+    kCloseAfter,  // ends a body in braces with its last line: the lines below it stand one level up
   };
 
   /// The step of a line whose code, a preprocessor or conditional line, is CODE.
