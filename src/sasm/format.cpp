@@ -92,8 +92,8 @@ struct Formatter::State {
 
   /// Applies the opt-in rules that take the line of INFO, LINE, as classified: changes the case
   /// of its words in place and gives the columns its level moves it. HEAD_ONLY when LINE is the
-  /// beginning of a line too long to hold.
-  Column TakeRules(std::string_view line, const LineInfo& info, bool head_only);
+  /// beginning of a line too long to hold; ABOVE tells how the line above went on.
+  Column TakeRules(std::string_view line, const LineInfo& info, bool head_only, Continues above);
 
   Layout layout;
   Limits limits;
@@ -146,6 +146,7 @@ void Formatter::State::Take(std::string_view input, std::string& out) {
 bool Formatter::State::StartLongLine(std::size_t end, bool complete, std::string& out) {
   const std::string_view head = std::string_view(text).substr(line_start, end - line_start);
   LineInfo info;
+  const Continues above = context.continues;
   if (!ClassifyHead(head, complete, context, layout.tab_width, info)) {
     if (head.size() < kMaxHeldLine) {
       next_try = head.size() * 2;  // a word of this size at the start: wait for much more of it
@@ -156,7 +157,7 @@ bool Formatter::State::StartLongLine(std::size_t end, bool complete, std::string
     context.continues = Continues::kNo;
   }
   Flush(out);
-  const Column indent = TakeRules(head, info, true);
+  const Column indent = TakeRules(head, info, true, above);
   after_blank = false;
   long_line.Begin(head, complete, info, context, indent, carry, out);
   held_start = line_start = end;
@@ -194,6 +195,7 @@ void Formatter::State::HoldLine(std::size_t end, std::string_view line_end,
   held.start = line_start;
   held.size = line.size();
   held.line_end = line_end;
+  const Continues above = context.continues;
   ClassifyLine(line, context, layout.tab_width, held.info);
   switch (held.info.kind) {
     case LineKind::kBlank:
@@ -217,7 +219,7 @@ void Formatter::State::HoldLine(std::size_t end, std::string_view line_end,
       break;
   }
   after_blank = false;
-  held.indent = TakeRules(line, held.info, false);
+  held.indent = TakeRules(line, held.info, false, above);
   if (held.info.page_break > 0 && lines.size() > 1) {
     // A new page starts a new block.
     const HeldLine page = held;
@@ -231,7 +233,8 @@ void Formatter::State::HoldLine(std::size_t end, std::string_view line_end,
   }
 }
 
-Column Formatter::State::TakeRules(std::string_view line, const LineInfo& info, bool head_only) {
+Column Formatter::State::TakeRules(std::string_view line, const LineInfo& info, bool head_only,
+                                   Continues above) {
   if (layout.letter_case != Layout::LetterCase::kKeep) {
     // LINE lies in text, which is ours to change: the layout reads the words from there.
     caser.Change({text.data() + (line.data() - text.data()), line.size()}, info, head_only);
@@ -240,6 +243,9 @@ Column Formatter::State::TakeRules(std::string_view line, const LineInfo& info, 
     return 0;
   }
   const std::size_t level = nesting.Next(line, info, context.ideal, !head_only);
+  if (above == Continues::kComma && info.group == Group::kSection) {
+    return 0;  // moved off the first column, it would read as going on with the list above
+  }
   // With tabs, a level takes whole tabs: every column of a nested line then moves alike, rounded
   // up to its tab stop or not.
   Column step = layout.nest;

@@ -71,12 +71,19 @@ inline std::string FirstDifference(const std::string& a, const std::string& b) {
   return "\"" + line_of(a) + "\" vs \"" + line_of(b) + "\"";
 }
 
-/// The guarantees that hold for every input: only blanks and tabs change inside lines, each line
-/// keeps its line end, and formatting again changes nothing.
+/// What LAYOUT's opt-in rules may change besides blanks and tabs.
+inline support::Changes ChangesOf(const Layout& layout) {
+  return {.letter_case = layout.letter_case != Layout::LetterCase::kKeep,
+          .blank_lines = layout.squeeze_blank_lines};
+}
+
+/// The guarantees that hold for every input: only blanks and tabs change inside lines (and what
+/// the opt-in rules change), each line keeps its line end, and formatting again changes nothing.
 inline void ExpectGuarantees(const std::string& input, const Layout& layout,
                              const Limits& limits = {}) {
   const std::string once = FormatText(input, layout, limits);
-  EXPECT_EQ(support::WhitespaceChange(input, once), "") << "only blanks and tabs may change";
+  EXPECT_EQ(support::WhitespaceChange(input, once, ChangesOf(layout)), "")
+      << "only blanks and tabs may change, and what the rules change";
   const std::string twice = FormatText(once, layout, limits);
   EXPECT_TRUE(twice == once) << "formatting again must change nothing: "
                              << FirstDifference(once, twice);
