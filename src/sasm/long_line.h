@@ -52,7 +52,7 @@ class LongLine {
   const Layout& layout_;
   Part part_ = Part::kNone;
   LineInfo info_;
-  Columns columns_;  // those of the layout, at the line's level
+  Columns columns_;      // those of the layout, at the line's level
   LineContext context_;  // as the head of the line left it
   Tail tail_ = Tail::kNone;
   OperandWriter operands_;

@@ -72,8 +72,8 @@ Nesting::Step Nesting::AsWrittenStep(std::string_view code, bool whole) const {
     if (IsWord(word, "%else") || StartsWith(word, "%elif")) {
       return Step::kMiddle;
     }
-    const bool opens = StartsWith(word, "%if") ||
-                       IsOneOf(word, {"%rep", "%macro", "%imacro", "%rmacro", "%irmacro", "%while"});
+    const bool opens = StartsWith(word, "%if") || IsOneOf(word, {"%rep", "%macro", "%imacro",
+                                                                 "%rmacro", "%irmacro", "%while"});
     return opens ? Step::kOpen : Step::kNone;
   }
   if (OpensCondition(word)) {

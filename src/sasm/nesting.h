@@ -25,9 +25,9 @@ class Nesting {
   /// How a line moves the level.
   enum class Step : unsigned char {
     kNone,
-    kOpen,    // stands at the level, and the lines below it one deeper
-    kMiddle,  // "else": stands at the level of its opening line
-    kClose,   // stands, as the lines below it, one level up
+    kOpen,        // stands at the level, and the lines below it one deeper
+    kMiddle,      // "else": stands at the level of its opening line
+    kClose,       // stands, as the lines below it, one level up
     kCloseAfter,  // ends a body in braces with its last line: the lines below it stand one level up
   };
 
@@ -38,7 +38,7 @@ class Nesting {
   static Step CodeStep(std::string_view line, const LineInfo& info, bool ideal, bool whole,
                        bool& brace);
 
-  std::size_t depth_ = 0;    // blocks open; counted past kMaxLevel, so that closing comes back
+  std::size_t depth_ = 0;   // blocks open; counted past kMaxLevel, so that closing comes back
   bool brace_due_ = false;  // the line above opened a block whose '{' may come on the next line
 };
 

@@ -53,8 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data) + 3, size - 3);
 
   const std::string once = sasm::FormatText(text, layout, limits);
-  const support::Changes changes{.letter_case = layout.letter_case != sasm::Layout::LetterCase::kKeep,
-                                 .blank_lines = layout.squeeze_blank_lines};
+  const support::Changes changes{
+      .letter_case = layout.letter_case != sasm::Layout::LetterCase::kKeep,
+      .blank_lines = layout.squeeze_blank_lines};
   FuzzCheck(support::WhitespaceChange(text, once, changes).empty());
   FuzzCheck(sasm::FormatText(once, layout, limits) == once);
   FuzzCheck(text.empty() || once.back() == '\n' || once.back() == '\r');

@@ -38,6 +38,24 @@ inline Layout TabStops(int width, int mnemonic, int operand, int comment) {
   return layout;
 }
 
+/// LAYOUT with bodies nested COLUMNS a level.
+inline Layout Nested(int columns, Layout layout = Spaces()) {
+  layout.nest = columns;
+  return layout;
+}
+
+/// LAYOUT with known words in the letter case TO.
+inline Layout Cased(Layout::LetterCase to, Layout layout = Spaces()) {
+  layout.letter_case = to;
+  return layout;
+}
+
+/// LAYOUT with runs of blank lines squeezed.
+inline Layout Squeezed(Layout layout = Spaces()) {
+  layout.squeeze_blank_lines = true;
+  return layout;
+}
+
 /// COUNT blanks, to write a long run of them readably.
 inline std::string Blanks(std::size_t count) {
   return std::string(count, ' ');

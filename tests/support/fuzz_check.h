@@ -59,8 +59,8 @@ inline bool IsBlankLine(std::string_view text) {
 
 /// What a formatting may change besides the blanks and tabs inside lines.
 struct Changes {
-  bool letter_case = false;   // the case of ASCII letters
-  bool blank_lines = false;   // a blank line right after a blank line goes, line end and all
+  bool letter_case = false;  // the case of ASCII letters
+  bool blank_lines = false;  // a blank line right after a blank line goes, line end and all
 };
 
 /// What keeps AFTER from being BEFORE with only blanks and tabs changed inside its lines, and what
