@@ -80,9 +80,8 @@ Columns Columns::Shifted(Column by) const {
   Columns shifted = *this;
   shifted.mnemonic += by;
   shifted.definition += by;
-  for (Column& column : shifted.operands) {
-    column += by;
-  }
+  std::transform(std::begin(shifted.operands), std::end(shifted.operands),
+                 std::begin(shifted.operands), [by](Column column) { return column + by; });
   shifted.comment += by;
   shifted.indent += by;
   return shifted;
