@@ -56,6 +56,16 @@ void WriteTail(std::string_view line, const LineInfo& info, TailStart start, int
   }
 }
 
+/// The columns of the block, COLUMNS, for LINE at its level: COLUMNS themselves at level 0, else
+/// SHIFTED made from them.
+const Columns& ColumnsOf(const Columns& columns, const HeldLine& line, Columns& shifted) {
+  if (line.indent == 0) {
+    return columns;
+  }
+  shifted = columns.Shifted(line.indent);
+  return shifted;
+}
+
 }  // namespace
 
 Columns Columns::Of(const Layout& layout) {
@@ -66,13 +76,27 @@ Columns Columns::Of(const Layout& layout) {
   return columns;
 }
 
+Columns Columns::Shifted(Column by) const {
+  Columns shifted = *this;
+  shifted.mnemonic += by;
+  shifted.definition += by;
+  std::transform(std::begin(shifted.operands), std::end(shifted.operands),
+                 std::begin(shifted.operands), [by](Column column) { return column + by; });
+  shifted.comment += by;
+  shifted.indent += by;
+  return shifted;
+}
+
 TailStart WriteCodeHead(std::string_view line, const LineInfo& info, const Columns& columns,
                         Column pad, const Layout& layout, Carry& carry, LineWriter& writer) {
   const std::string_view indent = line.substr(info.page_break, info.code.begin - info.page_break);
   switch (info.kind) {
     case LineKind::kAsWritten:
     case LineKind::kBracket:
-      if (info.kind == LineKind::kAsWritten) {
+      // Nesting places them at their level; else a preprocessor line keeps its indentation.
+      if (layout.nest > 0) {
+        writer.MoveTo(columns.indent);
+      } else if (info.kind == LineKind::kAsWritten) {
         writer.Append(indent);
       }
       carry.as_written = true;
@@ -119,9 +143,7 @@ TailStart WriteCodeHead(std::string_view line, const LineInfo& info, const Colum
   }
   const bool section = info.group == Group::kSection;
   const Column operand_column = columns.OperandsOf(info);
-  if (!section) {
-    writer.MoveTo(columns.MnemonicOf(info));
-  }
+  writer.MoveTo(section ? columns.indent : columns.MnemonicOf(info));
   if (!info.prefix.Empty()) {
     writer.Append(info.prefix.In(line));
     writer.Append(' ');
@@ -151,8 +173,8 @@ TailStart WriteCodeHead(std::string_view line, const LineInfo& info, const Colum
   return {pad >= 0 ? Tail::kAligned : Tail::kOperands, info.operands.begin};
 }
 
-void MoveToComment(const LineInfo& info, Column input, const Columns& columns, const Layout& layout,
-                   Carry& carry, LineWriter& writer) {
+void MoveToComment(const LineInfo& info, Column input, const Columns& columns, Carry& carry,
+                   LineWriter& writer) {
   if (!info.code.Empty()) {
     writer.MoveTo(columns.comment);
   } else if (info.kind == LineKind::kComment) {
@@ -160,7 +182,7 @@ void MoveToComment(const LineInfo& info, Column input, const Columns& columns, c
     if (carry.comment_input >= 0 && carry.comment_input == input) {
       writer.MoveExactlyTo(carry.comment_output);
     } else if (input > 0) {
-      writer.MoveTo(layout.mnemonic_column);
+      writer.MoveTo(columns.mnemonic);
     }
   }
   carry.comment_input = input;
@@ -232,7 +254,7 @@ Columns BlockLayout::Measure(std::span<const HeldLine> lines) {
       needs_[set].push_back(Start(column) + info.word_width + 1);
     }
     if (info.field_end >= 0) {
-      ends_.push_back({set, info.field_end, i});
+      ends_.push_back({set, lines[i].indent, info.field_end, i});
       padding = padding || info.spaced || info.padded;
     }
   }
@@ -252,7 +274,7 @@ void BlockLayout::FindTables(std::span<const HeldLine> lines, const Columns& col
     return Start(columns.MnemonicOf(info)) + info.word_width >= columns.operands[end.set];
   });
   std::sort(ends_.begin(), ends_.end(), [](const FieldEnd& a, const FieldEnd& b) {
-    return a.set != b.set ? a.set < b.set : a.column < b.column;
+    return std::tie(a.set, a.indent, a.column) < std::tie(b.set, b.indent, b.column);
   });
   // Lines of a set whose first fields ended in one column (at a comma, or at the end of a
   // single operand) make a table when they were padded to line up. A line belongs to it when its
@@ -263,7 +285,7 @@ void BlockLayout::FindTables(std::span<const HeldLine> lines, const Columns& col
     std::size_t last = first;
     Column left = lines[ends_[first].line].info.operand_column;
     while (last < ends_.size() && ends_[last].set == ends_[first].set &&
-           ends_[last].column == ends_[first].column) {
+           ends_[last].indent == ends_[first].indent && ends_[last].column == ends_[first].column) {
       left = std::min<Column>(left, lines[ends_[last].line].info.operand_column);
       ++last;
     }
@@ -300,14 +322,15 @@ void BlockLayout::LayOut(std::string_view text, std::span<const HeldLine> lines,
   scratch_.clear();
   rendered_.clear();
   OperandWriter operands;
+  Columns shifted;
   needs_[0].clear();
   for (const HeldLine& held : lines) {
     const std::string_view line = Slice(text, held.start, held.start + held.size);
     const LineInfo& info = held.info;
     AppendPageBreaks(Slice(line, 0, info.page_break), scratch_);
     LineWriter writer(scratch_, layout_);
-    const TailStart start =
-        WriteCodeHead(line, info, columns, pads_[rendered_.size()], layout_, carry, writer);
+    const TailStart start = WriteCodeHead(line, info, ColumnsOf(columns, held, shifted),
+                                          pads_[rendered_.size()], layout_, carry, writer);
     WriteTail(line, info, start, layout_.tab_width, operands, writer);
     if (info.comment.Empty()) {
       scratch_.append(held.line_end);
@@ -316,7 +339,7 @@ void BlockLayout::LayOut(std::string_view text, std::span<const HeldLine> lines,
     }
     rendered_.push_back({scratch_.size(), writer.Now(), writer.Empty()});
     if (!info.code.Empty()) {
-      needs_[0].push_back(rendered_.back().column + 1);
+      needs_[0].push_back(rendered_.back().column - held.indent + 1);
     }
   }
   columns.comment = Widen(needs_[0], layout_.comment_column);
@@ -338,7 +361,7 @@ void BlockLayout::LayOut(std::string_view text, std::span<const HeldLine> lines,
     const Column input =
         below || info.code.Empty() ? CommentColumn(line, info, layout_.tab_width) : -1;
     LineWriter writer(out, layout_, code.column, code.empty);
-    MoveToComment(info, input, columns, layout_, carry, writer);
+    MoveToComment(info, input, ColumnsOf(columns, lines[i], shifted), carry, writer);
     writer.Append(info.comment.In(line));
     out.append(lines[i].line_end);
   }

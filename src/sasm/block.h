@@ -21,6 +21,7 @@ struct HeldLine {
   std::size_t size = 0;
   std::string_view line_end;
   LineInfo info;
+  Column indent = 0;  // the columns its level of nesting moves it right
 };
 
 /// What a line leaves for the lines below it, across the end of a block.
@@ -46,6 +47,7 @@ struct Columns {
   Column definition = 0;            // directives that follow a name, "times" too
   Column operands[kOperandSets]{};  // operands, by OperandSet
   Column comment = 0;               // end-of-line comments
+  Column indent = 0;  // where a line that no column places starts: a level of nesting moves it
   // Whether the block names data, and structure (PROC, SEGMENT): a directive without a name
   // stands under the named ones of its kind, or else with the mnemonics.
   bool named_data = false;
@@ -53,6 +55,9 @@ struct Columns {
 
   /// The columns of a line alone: those of LAYOUT.
   static Columns Of(const Layout& layout);
+
+  /// These columns moved BY columns right, for a line nested that deep.
+  [[nodiscard]] Columns Shifted(Column by) const;
 
   /// The column of the mnemonic or directive of the line that INFO tells of.
   [[nodiscard]] Column MnemonicOf(const LineInfo& info) const {
@@ -102,8 +107,8 @@ TailStart WriteCodeHead(std::string_view line, const LineInfo& info, const Colum
 
 /// Moves to where the comment of a line goes, given that its code (if any) is written, and notes
 /// in CARRY the comment, which started at input column INPUT.
-void MoveToComment(const LineInfo& info, Column input, const Columns& columns, const Layout& layout,
-                   Carry& carry, LineWriter& writer);
+void MoveToComment(const LineInfo& info, Column input, const Columns& columns, Carry& carry,
+                   LineWriter& writer);
 
 /// Lays out blocks of held lines.
 class BlockLayout {
@@ -127,6 +132,7 @@ class BlockLayout {
   /// ended.
   struct FieldEnd {
     Columns::OperandSet set = Columns::kOthers;
+    Column indent = 0;  // lines nested apart are laid out apart
     Column column = 0;
     std::size_t line = 0;
   };

@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "sasm/block.h"
+#include "sasm/letter_case.h"
 #include "sasm/line.h"
 #include "sasm/long_line.h"
+#include "sasm/nesting.h"
 
 namespace sasm {
 namespace {
@@ -51,7 +53,11 @@ std::size_t ContentOf(std::string_view text) {
 
 struct Formatter::State {
   State(const Layout& layout_in, const Limits& limits_in)
-      : layout(layout_in), limits(limits_in), block(layout), long_line(layout) {}
+      : layout(layout_in),
+        limits(limits_in),
+        block(layout),
+        long_line(layout),
+        caser(layout.letter_case) {}
 
   /// Goes on with INPUT of the input.
   void Feed(std::string_view input, std::string& out);
@@ -84,12 +90,19 @@ struct Formatter::State {
   /// True when the held lines reach the limits of a block.
   bool BlockFull();
 
+  /// Applies the opt-in rules that take the line of INFO, LINE, as classified: changes the case
+  /// of its words in place and gives the columns its level moves it. HEAD_ONLY when LINE is the
+  /// beginning of a line too long to hold; ABOVE tells how the line above went on.
+  Column TakeRules(std::string_view line, const LineInfo& info, bool head_only, Continues above);
+
   Layout layout;
   Limits limits;
   LineContext context;
   Carry carry;
   BlockLayout block;
   LongLine long_line;
+  LetterCaser caser;
+  Nesting nesting;
   std::string text;               // what is not written yet: held lines, then the unfinished one
   std::vector<HeldLine> lines;    // the held lines
   std::size_t held_start = 0;     // where the held lines start in text
@@ -100,6 +113,7 @@ struct Formatter::State {
   std::size_t held_content = 0;
   std::size_t next_try = 0;  // the unfinished line's size at which StartLongLine() tries again
   bool cr_pending = false;   // text ends in a CR, which may start a CR LF
+  bool after_blank = false;  // the line written last was blank
   std::string_view last_end = kLf;
 };
 
@@ -132,6 +146,7 @@ void Formatter::State::Take(std::string_view input, std::string& out) {
 bool Formatter::State::StartLongLine(std::size_t end, bool complete, std::string& out) {
   const std::string_view head = std::string_view(text).substr(line_start, end - line_start);
   LineInfo info;
+  const Continues above = context.continues;
   if (!ClassifyHead(head, complete, context, layout.tab_width, info)) {
     if (head.size() < kMaxHeldLine) {
       next_try = head.size() * 2;  // a word of this size at the start: wait for much more of it
@@ -142,7 +157,9 @@ bool Formatter::State::StartLongLine(std::size_t end, bool complete, std::string
     context.continues = Continues::kNo;
   }
   Flush(out);
-  long_line.Begin(head, complete, info, context, carry, out);
+  const Column indent = TakeRules(head, info, true, above);
+  after_blank = false;
+  long_line.Begin(head, complete, info, context, indent, carry, out);
   held_start = line_start = end;
   counted = line_content = next_try = 0;
   return true;
@@ -178,6 +195,7 @@ void Formatter::State::HoldLine(std::size_t end, std::string_view line_end,
   held.start = line_start;
   held.size = line.size();
   held.line_end = line_end;
+  const Continues above = context.continues;
   ClassifyLine(line, context, layout.tab_width, held.info);
   switch (held.info.kind) {
     case LineKind::kBlank:
@@ -187,12 +205,21 @@ void Formatter::State::HoldLine(std::size_t end, std::string_view line_end,
       const LineInfo info = held.info;
       lines.pop_back();
       Flush(out);
+      const bool blank = info.kind == LineKind::kBlank ||
+                         (info.kind == LineKind::kVerbatim && TrimRight(line).empty());
+      if (blank && after_blank && layout.squeeze_blank_lines) {
+        last_end = end_before;  // the line above stays the one before the next
+        return;
+      }
+      after_blank = blank;
       WriteAlone(line, info, line_end, end_before, out);
       return;
     }
     default:
       break;
   }
+  after_blank = false;
+  held.indent = TakeRules(line, held.info, false, above);
   if (held.info.page_break > 0 && lines.size() > 1) {
     // A new page starts a new block.
     const HeldLine page = held;
@@ -204,6 +231,28 @@ void Formatter::State::HoldLine(std::size_t end, std::string_view line_end,
   if (BlockFull()) {
     Flush(out);
   }
+}
+
+Column Formatter::State::TakeRules(std::string_view line, const LineInfo& info, bool head_only,
+                                   Continues above) {
+  if (layout.letter_case != Layout::LetterCase::kKeep) {
+    // LINE lies in text, which is ours to change: the layout reads the words from there.
+    caser.Change({text.data() + (line.data() - text.data()), line.size()}, info, head_only);
+  }
+  if (layout.nest <= 0) {
+    return 0;
+  }
+  const std::size_t level = nesting.Next(line, info, context.ideal, !head_only);
+  if (above == Continues::kComma && info.group == Group::kSection) {
+    return 0;  // moved off the first column, it would read as going on with the list above
+  }
+  // With tabs, a level takes whole tabs: every column of a nested line then moves alike, rounded
+  // up to its tab stop or not.
+  Column step = layout.nest;
+  if (layout.tabs) {
+    step = (step + layout.tab_width - 1) / layout.tab_width * layout.tab_width;
+  }
+  return static_cast<Column>(level) * step;
 }
 
 bool Formatter::State::BlockFull() {

@@ -12,8 +12,9 @@ char LastOf(std::string_view text, char last) {
 }  // namespace
 
 void LongLine::Begin(std::string_view head, bool complete, const LineInfo& info,
-                     const LineContext& context, Carry& carry, std::string& out) {
+                     const LineContext& context, Column indent, Carry& carry, std::string& out) {
   info_ = info;
+  columns_ = Columns::Of(layout_).Shifted(indent);
   continues_ = context.continues;
   if (info.kind == LineKind::kBinary) {
     part_ = Part::kBinary;
@@ -37,8 +38,7 @@ void LongLine::Begin(std::string_view head, bool complete, const LineInfo& info,
     default:
       break;
   }
-  const TailStart start =
-      WriteCodeHead(head, info, Columns::Of(layout_), -1, layout_, carry, writer);
+  const TailStart start = WriteCodeHead(head, info, columns_, -1, layout_, carry, writer);
   tail_ = start.tail == Tail::kNone ? Tail::kText : start.tail;
   const std::size_t from = start.tail == Tail::kNone ? info.code.end : start.from;
   if (!info.comment.Empty() || complete) {
@@ -158,7 +158,7 @@ void LongLine::EndCode(bool ends_in_quote, LineWriter& writer) {
 void LongLine::StartComment(std::string_view piece, Column input, Carry& carry,
                             LineWriter& writer) {
   has_comment_ = true;
-  MoveToComment(info_, input, Columns::Of(layout_), layout_, carry, writer);
+  MoveToComment(info_, input, columns_, carry, writer);
   text_.Write(piece, writer);
 }
 

@@ -21,9 +21,9 @@ class LongLine {
   [[nodiscard]] bool Active() const { return part_ != Part::kNone; }
 
   /// Starts the line that HEAD begins, as INFO (from ClassifyHead) and CONTEXT (updated by it)
-  /// tell; COMPLETE when HEAD is the whole line.
+  /// tell, nested INDENT columns right; COMPLETE when HEAD is the whole line.
   void Begin(std::string_view head, bool complete, const LineInfo& info, const LineContext& context,
-             Carry& carry, std::string& out);
+             Column indent, Carry& carry, std::string& out);
 
   /// Goes on with PIECE of the line.
   void Feed(std::string_view piece, Carry& carry, std::string& out);
@@ -52,6 +52,7 @@ class LongLine {
   const Layout& layout_;
   Part part_ = Part::kNone;
   LineInfo info_;
+  Columns columns_;      // those of the layout, at the line's level
   LineContext context_;  // as the head of the line left it
   Tail tail_ = Tail::kNone;
   OperandWriter operands_;

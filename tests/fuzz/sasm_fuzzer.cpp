@@ -1,6 +1,7 @@
-// Fuzzes the assembly formatter: whatever the text and the layout, only blanks and tabs change
-// inside lines, each line keeps its line end, formatting the output again changes nothing, and
-// the text fed in pieces comes out the same as fed whole.
+// Fuzzes the assembly formatter: whatever the text, the layout and its opt-in rules, only blanks
+// and tabs change inside lines (and, with the rules, the case of letters and blank lines after a
+// blank line), each line keeps its line end, formatting the output again changes nothing, and the
+// text fed in pieces comes out the same as fed whole.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -29,8 +30,8 @@ std::string FormatInPieces(std::string_view text, const sasm::Layout& layout,
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  // The first two bytes choose the layout and the limits, the rest is the source.
-  if (size < 2) {
+  // The first three bytes choose the layout, its rules and the limits, the rest is the source.
+  if (size < 3) {
     return 0;
   }
   sasm::Layout layout;
@@ -39,6 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   layout.mnemonic_column = 1 + data[1] % 24;
   layout.operand_column = layout.mnemonic_column + (data[1] >> 5) * 4;
   layout.comment_column = layout.operand_column + 8 + data[1] % 32;
+  layout.nest = data[2] % 8;
+  layout.letter_case = static_cast<sasm::Layout::LetterCase>((data[2] >> 3) % 3);
+  layout.squeeze_blank_lines = (data[2] & 0x20) != 0;
   // Limits small enough that blocks are cut and long lines written as they arrive.
   sasm::Limits limits;
   if ((data[0] & 0x80) != 0) {
@@ -46,10 +50,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     limits.block_bytes = 16 + data[1] % 64;
     limits.long_line = 4 + data[1] % 32;
   }
-  const std::string_view text(reinterpret_cast<const char*>(data) + 2, size - 2);
+  const std::string_view text(reinterpret_cast<const char*>(data) + 3, size - 3);
 
   const std::string once = sasm::FormatText(text, layout, limits);
-  FuzzCheck(support::WhitespaceChange(text, once).empty());
+  const support::Changes changes{
+      .letter_case = layout.letter_case != sasm::Layout::LetterCase::kKeep,
+      .blank_lines = layout.squeeze_blank_lines};
+  FuzzCheck(support::WhitespaceChange(text, once, changes).empty());
   FuzzCheck(sasm::FormatText(once, layout, limits) == once);
   FuzzCheck(text.empty() || once.back() == '\n' || once.back() == '\r');
   FuzzCheck(FormatInPieces(text, layout, limits, 1 + size % 7) == once);

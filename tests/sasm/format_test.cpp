@@ -12,12 +12,15 @@
 namespace sasm {
 namespace {
 
+using layouts::Cased;
 using layouts::Columns;
 using layouts::ExpectGuarantees;
 using layouts::ExpectLayouts;
 using layouts::FirstDifference;
 using layouts::LayoutCase;
+using layouts::Nested;
 using layouts::Spaces;
+using layouts::Squeezed;
 using layouts::Tabs;
 using layouts::TabStops;
 
@@ -89,6 +92,12 @@ TEST(SasmLayout, PutsEachFieldInItsColumn) {
   ExpectLayouts(cases);
 }
 
+/// Layouts with the opt-in rules on, alone and together.
+std::vector<Layout> RuleLayouts() {
+  return {Nested(4), Nested(3, Tabs()), Cased(Layout::LetterCase::kUpper),
+          Squeezed(Cased(Layout::LetterCase::kLower, Nested(2)))};
+}
+
 /// A source of ours and what the default layout makes of it.
 struct CorpusFile {
   std::string source{};
@@ -113,6 +122,9 @@ TEST(SasmCorpus, FormatsAsExpectedAndHoldsTheGuarantees) {
     ASSERT_TRUE(input);
     EXPECT_EQ(FormatText(*input, Spaces()), support::ReadFile(file.expected));
     for (const Layout& layout : {Spaces(), Tabs(), Columns(0, 6, 30), Columns(12, 20, 60)}) {
+      ExpectGuarantees(*input, layout);
+    }
+    for (const Layout& layout : RuleLayouts()) {
       ExpectGuarantees(*input, layout);
     }
   }
@@ -180,8 +192,11 @@ class LineGenerator {
       line.text += Pick({"start:", ".loop:", "x::", "%%l:", "msg", "count", "@@:"}) + Blanks();
     }
     if (Chance(2)) {
-      line.text += Pick({"mov", "db", "rep", "lock", "equ", "WORD", "section", "%define", "[bits",
-                         ".model", "push", "times", "=", "dw", "#if", "call"});
+      line.text +=
+          Pick({"mov",    "db",   "rep",    "lock",  "equ", "WORD", "section", "%define", "[bits",
+                ".model", "push", "times",  "=",     "dw",  "#if",  "call",    "%if",     "%endif",
+                "MACRO",  "ENDM", ".if",    ".else", "IF",  "ELSE", "ENDIF",   "proc",    "endp",
+                "{",      "}",    "end if", "rept",  "Mov", "EAX"});
       const int operands = Below(4);
       for (int i = 0; i < operands; ++i) {
         line.text += i == 0 ? Blanks(1) : Pick({",", " ,", ", ", " , ", "\t,\t"});
@@ -267,8 +282,13 @@ TEST(SasmProperties, GeneratedSourcesKeepStringsAndCommentsAndTheGuarantees) {
     LineGenerator generator(seed);
     std::vector<LineGenerator::Line> lines;
     const std::string input = Generate(generator, lines);
-    for (const Layout& layout : {Spaces(), Tabs()}) {
+    std::vector<Layout> layout_set = RuleLayouts();
+    layout_set.insert(layout_set.begin(), {Spaces(), Tabs()});
+    for (const Layout& layout : layout_set) {
       ExpectGuarantees(input, layout);
+      if (layout.squeeze_blank_lines) {
+        continue;  // lines may go: the output's lines are not the input's one by one
+      }
       const std::string output = FormatText(input, layout);
       const std::vector<support::TextLine> formatted = support::LinesOf(output);
       ASSERT_EQ(formatted.size(), lines.size()) << "one output line for each input line";
@@ -292,8 +312,10 @@ TEST(SasmProperties, AnyLimitsAndAnyPiecesHoldTheGuarantees) {
     std::vector<LineGenerator::Line> lines;
     const std::string input = Generate(generator, lines);
     std::mt19937 random(seed);
+    std::vector<Layout> layout_set = RuleLayouts();
+    layout_set.insert(layout_set.begin(), {Spaces(), Tabs()});
     for (const Limits& limits : limit_sets) {
-      for (const Layout& layout : {Spaces(), Tabs()}) {
+      for (const Layout& layout : layout_set) {
         ExpectGuarantees(input, layout, limits);
         const std::string whole = FormatText(input, layout, limits);
         Formatter formatter(layout, limits);
@@ -315,10 +337,12 @@ TEST(SasmProperties, ArbitraryBytesHoldTheGuarantees) {
     SCOPED_TRACE(round);
     std::string input(std::uniform_int_distribution<std::size_t>(0, 300)(random), '\0');
     for (char& c : input) {
-      static constexpr char kBytes[] = " \t\r\n;,:'\"`\\<>%#[]abdmovx01\xC3\xA9";
+      static constexpr char kBytes[] = " \t\r\n;,:'\"`\\<>%#[]{}abdmovx01fienAX\xC3\xA9";
       c = kBytes[std::uniform_int_distribution<std::size_t>(0, sizeof kBytes - 2)(random)];
     }
+    const std::vector<Layout> rules = RuleLayouts();
     ExpectGuarantees(input, round % 2 == 0 ? Spaces() : Tabs());
+    ExpectGuarantees(input, rules[static_cast<std::size_t>(round) % rules.size()]);
   }
 }
 

@@ -38,6 +38,24 @@ inline Layout TabStops(int width, int mnemonic, int operand, int comment) {
   return layout;
 }
 
+/// LAYOUT with bodies nested COLUMNS a level.
+inline Layout Nested(int columns, Layout layout = Spaces()) {
+  layout.nest = columns;
+  return layout;
+}
+
+/// LAYOUT with known words in the letter case TO.
+inline Layout Cased(Layout::LetterCase to, Layout layout = Spaces()) {
+  layout.letter_case = to;
+  return layout;
+}
+
+/// LAYOUT with runs of blank lines squeezed.
+inline Layout Squeezed(Layout layout = Spaces()) {
+  layout.squeeze_blank_lines = true;
+  return layout;
+}
+
 /// COUNT blanks, to write a long run of them readably.
 inline std::string Blanks(std::size_t count) {
   return std::string(count, ' ');
@@ -71,12 +89,19 @@ inline std::string FirstDifference(const std::string& a, const std::string& b) {
   return "\"" + line_of(a) + "\" vs \"" + line_of(b) + "\"";
 }
 
-/// The guarantees that hold for every input: only blanks and tabs change inside lines, each line
-/// keeps its line end, and formatting again changes nothing.
+/// What LAYOUT's opt-in rules may change besides blanks and tabs.
+inline support::Changes ChangesOf(const Layout& layout) {
+  return {.letter_case = layout.letter_case != Layout::LetterCase::kKeep,
+          .blank_lines = layout.squeeze_blank_lines};
+}
+
+/// The guarantees that hold for every input: only blanks and tabs change inside lines (and what
+/// the opt-in rules change), each line keeps its line end, and formatting again changes nothing.
 inline void ExpectGuarantees(const std::string& input, const Layout& layout,
                              const Limits& limits = {}) {
   const std::string once = FormatText(input, layout, limits);
-  EXPECT_EQ(support::WhitespaceChange(input, once), "") << "only blanks and tabs may change";
+  EXPECT_EQ(support::WhitespaceChange(input, once, ChangesOf(layout)), "")
+      << "only blanks and tabs may change, and what the rules change";
   const std::string twice = FormatText(once, layout, limits);
   EXPECT_TRUE(twice == once) << "formatting again must change nothing: "
                              << FirstDifference(once, twice);

@@ -11,12 +11,16 @@ namespace {
 
 using namespace std::string_literals;
 using layouts::Blanks;
+using layouts::Cased;
 using layouts::Columns;
 using layouts::ExpectLayouts;
 using layouts::LayoutCase;
+using layouts::Nested;
 using layouts::Spaces;
+using layouts::Squeezed;
 using layouts::Tabs;
 using layouts::UpTo;
+using Case = Layout::LetterCase;
 
 TEST(SasmBytes, OnlyBlanksAndTabsChange) {
   const LayoutCase cases[] = {
@@ -260,6 +264,152 @@ TEST(SasmLimits, CutBlocksAndLetLongLinesStandAlone) {
       {"a long line stands alone", equates, Spaces(),
        "a       equ     1\nb       equ     2\nlong_name equ   3\n", Limits{.long_line = 8}},
   };
+  ExpectLayouts(cases);
+}
+
+TEST(SasmNesting, BodiesMoveRightByTheirLevel) {
+  const std::string nasm_if = "%if X\nmov ax,1\n%else\nnop\n%endif\n";
+  const std::string nasm_if_nested =
+      "%if X\n            mov     ax, 1\n%else\n            nop\n%endif\n";
+  const LayoutCase cases[] = {
+      {"off by default", nasm_if, Spaces(),
+       "%if X\n        mov     ax, 1\n%else\n        nop\n%endif\n"},
+      {"NASM conditionals, else at the opening's level", nasm_if, Nested(4), nasm_if_nested},
+      {"NASM levels within levels", "%macro twice 1\n%rep 2\ndb %1\n%endrep\n%endmacro\n",
+       Nested(4),
+       "%macro twice 1\n    %rep 2\n                db      %1\n    %endrep\n%endmacro\n"},
+      {"MASM procedures and high-level conditionals",
+       "main PROC\n.if eax == 0\nret\n.else\nnop\n.endif\nmain ENDP\n", Nested(4),
+       "main    PROC\n            .if     eax == 0\n                ret\n            .else\n"
+       "                nop\n            .endif\nmain    ENDP\n"},
+      {"MASM conditionals lose their own indentation",
+       "  IF DEBUG\ncall trace\n  ELSE\nnop\n  ENDIF\n", Nested(4),
+       "IF DEBUG\n            call    trace\nELSE\n            nop\nENDIF\n"},
+      {"MASM macros and repeats", "m MACRO x\nREPT 2\ndw x\nENDM\nENDM\n", Nested(4),
+       "m       MACRO   x\n            REPT    2\n                dw      x\n            ENDM\n"
+       "        ENDM\n"},
+      {"FASM braces, blocks and if",
+       "macro twice x\n{\ndw x\n}\nif A\nrepeat 2\ndb 0\nend repeat\nelse\nnop\nend if\n",
+       Nested(4),
+       "macro twice x\n{\n            dw      x\n}\nif A\n            repeat  2\n"
+       "                db      0\n            end repeat\nelse\n            nop\nend if\n"},
+      {"FASM brace on the opening line, and a body that ends with it", " rept 2 {\nnop }\nret\n",
+       Nested(4), "        rept    2 {\n            nop     }\n        ret\n"},
+      {"TASM IDEAL procedures", "IDEAL\nPROC Wait\nret\nENDP\n", Nested(4),
+       "IDEAL\nPROC Wait\n            ret\nENDP\n"},
+      {"labels, names and first-column comments stay in the first column",
+       "%if X\nstart: mov ax,1 ; go\nmsg db 1\n; note\n  ; indented\n%endif\n", Nested(4),
+       "%if X\n" + UpTo("start:      mov     ax, 1", 44) + "; go\nmsg         db      1\n; note\n" +
+           Blanks(12) + "; indented\n%endif\n"},
+      {"unbalanced closers never go below the first level",
+       "%endif\nnop\nENDM\n%if X\nnop\n%endif\nnop\n", Nested(4),
+       "%endif\n        nop\n        ENDM\n%if X\n            nop\n%endif\n        nop\n"},
+      {"with tabs, a level takes whole tabs", nasm_if, Nested(4, Tabs()),
+       "%if X\n\t\tmov\tax, 1\n%else\n\t\tnop\n%endif\n"},
+      {"levels go on across cut blocks", nasm_if, Nested(4), nasm_if_nested,
+       Limits{.block_lines = 1}},
+      {"levels go on across long lines", nasm_if, Nested(4), nasm_if_nested,
+       Limits{.long_line = 4}},
+      // Moved right, "section" would read as going on with the list above it.
+      {"a section line after a comma keeps the first column",
+       "%if X\ndb 1,\nsection .text\n%endif\n", Nested(4),
+       "%if X\n            db      1,\nsection .text\n%endif\n"},
+  };
+  ExpectLayouts(cases);
+}
+
+TEST(SasmNesting, DepthIsBounded) {
+  std::string input;
+  constexpr int kDepth = 40;
+  for (int i = 0; i < kDepth; ++i) {
+    input += "%if X\n";
+  }
+  input += "nop\n";
+  for (int i = 0; i < kDepth; ++i) {
+    input += "%endif\n";
+  }
+  const std::string output = FormatText(input, Nested(1));
+  EXPECT_NE(output.find("\n" + Blanks(8 + 32) + "nop\n"), std::string::npos) << output;
+  EXPECT_NE(output.find("\n" + Blanks(32) + "%endif\n" + Blanks(31) + "%endif\n"),
+            std::string::npos)
+      << "closing from beyond the bound comes back level by level";
+  EXPECT_EQ(output.substr(output.size() - 16), "\n %endif\n%endif\n");
+  layouts::ExpectGuarantees(input, Nested(1));
+}
+
+TEST(SasmLetterCase, ChangesKnownWordsOnly) {
+  const LayoutCase cases[] = {
+      {"off by default", "MOV EAX,[EBX]\n", Spaces(), "        MOV     EAX, [EBX]\n"},
+      {"mnemonics and registers", "MOV EAX,[EBX+ECX*4]\n", Cased(Case::kLower),
+       "        mov     eax, [ebx+ecx*4]\n"},
+      {"upper case", "mov eax,[ebx] ; keep\n", Cased(Case::kUpper),
+       UpTo("        MOV     EAX, [EBX]", 40) + "; keep\n"},
+      {"prefixes", "REP MOVSB\n", Cased(Case::kLower), "        rep movsb\n"},
+      {"names, strings and numbers stay", "Msg DB 'Hi THERE',0FFh\n", Cased(Case::kLower),
+       "Msg     db      'Hi THERE', 0FFh\n"},
+      {"comments stay", "NOP ; Keep THIS\n", Cased(Case::kLower),
+       UpTo("        nop", 40) + "; Keep THIS\n"},
+      {"size keywords", "MOV WORD PTR ES:[DI],AX\nCount DWORD 5\n", Cased(Case::kLower),
+       "        mov     word ptr es:[di], ax\nCount   dword   5\n"},
+      {"macro names and their parameters stay", "Foo MACRO AX,Arg\nPUSH Arg\nENDM\n",
+       Cased(Case::kLower), "Foo     macro   AX, Arg\n        push    Arg\n        endm\n"},
+      {"a macro's name stays, registers in its arguments change", "SAVE_ALL EAX\n",
+       Cased(Case::kLower), "        SAVE_ALL eax\n"},
+      {"conditional and listing directives, not their expressions",
+       "IF DEBUG\nELSE IF X\nEnd If\nTITLE Main\n", Cased(Case::kLower),
+       "if DEBUG\nelse if X\nend if\ntitle Main\n"},
+      {"preprocessor lines stay", "%DEFINE X EAX\n#INCLUDE <A.H>\n", Cased(Case::kLower),
+       "%DEFINE X EAX\n#INCLUDE <A.H>\n"},
+      {"numbered registers", "MOV XMM0,ZMM31\nFLD ST(0)\nMOV R8D,R15B\nKMOVW K1,EAX\n",
+       Cased(Case::kLower),
+       "        mov     xmm0, zmm31\n        fld     st(0)\n        mov     r8d, r15b\n"
+       "        kmovw   k1, eax\n"},
+      {"words that only look like registers stay",
+       "MOV AX,0AH\nMOV EAX,XMM32\nMOV EAX,R16\nMOV EAX,$ECX\n", Cased(Case::kLower),
+       "        mov     ax, 0AH\n        mov     eax, XMM32\n        mov     eax, R16\n"
+       "        mov     eax, $ECX\n"},
+      {"operators and labels in operands stay", "MOV AX,OFFSET Table\nLOOP Again\n",
+       Cased(Case::kLower), "        mov     ax, OFFSET Table\n        loop    Again\n"},
+      {"strings and text literals stay", "X TEXTEQU <EAX>\n", Cased(Case::kLower),
+       "X       textequ <EAX>\n"},
+      {"continuation lines", "DD 1, \\\n   EAX\n", Cased(Case::kLower),
+       "        dd      1, \\\n                eax\n"},
+      {"aligned tables", "MOVQ  [EDI], MM0\nMOVQ    EAX, MM1\n", Cased(Case::kLower),
+       "        movq    [edi], mm0\n        movq      eax, mm1\n"},
+      {"section lines", "SECTION .Text\nsegment Code\n", Cased(Case::kUpper),
+       "SECTION .Text\nSEGMENT Code\n"},
+  };
+  ExpectLayouts(cases);
+}
+
+TEST(SasmSqueeze, ARunOfBlankLinesBecomesOne) {
+  const LayoutCase cases[] = {
+      {"off by default", "nop\n\n\nret\n", Spaces(), "        nop\n\n\n        ret\n"},
+      {"a run of two", "nop\n\n\nret\n", Squeezed(), "        nop\n\n        ret\n"},
+      {"a run of three lines of blanks", "nop\n \n\t\n  \nret\n", Squeezed(),
+       "        nop\n\n        ret\n"},
+      {"a single blank line stays", "a:\n\nb:\n", Squeezed(), "a:\n\nb:\n"},
+      {"the first line keeps its CR LF", "nop\r\n\r\n \r\n\nret\r\n", Squeezed(),
+       "        nop\r\n\r\n        ret\r\n"},
+      {"runs at the start and the end", "\n\nnop\n\n  ", Squeezed(), "\n        nop\n\n"},
+      {"a form feed line is not blank", "nop\n\n\f\n\nret\n", Squeezed(),
+       "        nop\n\n\f\n\n        ret\n"},
+      {"inside a COMMENT block too", "COMMENT ~\n\n  \n~\n", Squeezed(), "COMMENT ~\n\n~\n"},
+      {"a blank line after a lone CR keeps its blank", "nop\r \n\n\nret\n", Squeezed(),
+       "        nop\r \n        ret\n"},
+  };
+  ExpectLayouts(cases);
+}
+
+TEST(SasmOptInRules, TogetherAcrossDialects) {
+  const std::string input =
+      "%macro SAVE 1\n\n\n%IF %1\nPUSH EAX ; Keep\n%ENDIF\n%endmacro\n"
+      "IF DEBUG\n\t\n\nmsg DB 'A B'\nENDIF\n";
+  const std::string expected =
+      "%macro SAVE 1\n\n    %IF %1\n" + UpTo("                push    eax", 48) +
+      "; Keep\n    %ENDIF\n%endmacro\nif DEBUG\n\nmsg         db      'A B'\nendif\n";
+  Layout layout = Squeezed(Cased(Case::kLower, Nested(4)));
+  const LayoutCase cases[] = {{"nested, cased and squeezed", input, layout, expected}};
   ExpectLayouts(cases);
 }
 
