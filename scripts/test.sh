@@ -22,9 +22,10 @@ phases=("$@")
 # The Debian packages each phase needs. The Linux builds copy ACLs and extended attributes with
 # libacl and libattr, and sasm reads .editorconfig files with libeditorconfig; every build makes
 # sasm's diffs with dtl. The fault suite sets ACLs and attributes with acl and attr, and makes and
-# mounts an ext4 image with e2fsprogs and mount; sasm's suite applies its diffs with patch.
+# mounts an ext4 image with e2fsprogs and mount; sasm's suite applies its diffs with patch and
+# filters a file through it with Vim, as the README tells editors to.
 linux_build="cmake ninja-build libacl1-dev libattr1-dev libeditorconfig-dev libdtl-dev"
-fault_suite="libgtest-dev googletest indent acl attr e2fsprogs mount patch"
+fault_suite="libgtest-dev googletest indent acl attr e2fsprogs mount patch vim-tiny"
 packages_for() {
   case $1 in
     gcc) echo "$linux_build g++ $fault_suite" ;;
