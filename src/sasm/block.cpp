@@ -15,6 +15,10 @@ constexpr Column kOutlierGap = 8;
 /// for tabs outside strings and text literals, which become the blanks they stood for: the fields
 /// keep their places as the operands move.
 void AppendAligned(std::string_view text, Column column, int tab_width, LineWriter& writer) {
+  if (text.find('\t') == std::string_view::npos) {
+    writer.Append(text);  // the common case: nothing to change, and no byte loop to find that
+    return;
+  }
   std::size_t copied = 0;
   for (std::size_t i = 0; i < text.size();) {
     if (IsQuote(text[i])) {

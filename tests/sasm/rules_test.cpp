@@ -226,6 +226,8 @@ TEST(SasmTables, AlignedOperandsMoveAsAWhole) {
        "        times   4 db  0, 16\n        times   4 db 32, 16\n"},
       {"a tab after the first comma becomes its blanks", "db  1,\t2\ndb 10,\t20\n", Spaces(),
        "        db       1,  2\n        db      10,  20\n"},
+      {"a tab inside a string of a table is kept", "db  1, 'a\tb'\ndb 10, 'c'\n", Spaces(),
+       "        db       1, 'a\tb'\n        db      10, 'c'\n"},
       {"a line whose field ends there by chance is no part of it",
        "hWnd HWND ?\ntable db  1,  2\n      db 16, 32\n", Spaces(),
        "hWnd    HWND    ?\ntable   db       1,  2\n        db      16, 32\n"},
