@@ -12,6 +12,11 @@ namespace common {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+/// C in upper case when it is an ASCII small letter; every other byte as it is.
+[[nodiscard]] constexpr char AsciiUpper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 /// True if A equals B over their whole length, ASCII letters compared without case; no other
 /// byte is folded.
 [[nodiscard]] bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b);

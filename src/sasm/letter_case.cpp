@@ -322,13 +322,8 @@ void LetterCaser::ChangeWord(std::span<char> word, bool (*known)(std::string_vie
   if (word.empty() || !known({word.data(), word.size()})) {
     return;
   }
-  for (char& c : word) {
-    if (to_ == Layout::LetterCase::kLower) {
-      c = common::AsciiLower(c);
-    } else if (c >= 'a' && c <= 'z') {
-      c = static_cast<char>(c - 'a' + 'A');
-    }
-  }
+  std::transform(word.begin(), word.end(), word.begin(),
+                 to_ == Layout::LetterCase::kLower ? common::AsciiLower : common::AsciiUpper);
 }
 
 void LetterCaser::ChangeOperands(std::span<char> text) const {

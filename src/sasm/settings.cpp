@@ -8,19 +8,16 @@
 namespace sasm {
 namespace {
 
-/// TEXT in ASCII lower case: .editorconfig values are compared without case.
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(), common::AsciiLower);
-  return lower;
+/// True if TEXT is WORD: .editorconfig values are compared without case.
+bool IsValue(std::string_view text, std::string_view word) {
+  return common::EqualIgnoringAsciiCase(text, word);
 }
 
 std::optional<bool> ParseBool(std::string_view text) {
-  const std::string lower = Lower(text);
-  if (lower == "true") {
+  if (IsValue(text, "true")) {
     return true;
   }
-  if (lower == "false") {
+  if (IsValue(text, "false")) {
     return false;
   }
   return std::nullopt;
@@ -44,9 +41,8 @@ bool Choose(const ConfigPair& pair, ConfigChoices& chosen) {
                                                   " to " + std::to_string(number->high)));
     }
   } else if (pair.key == "indent_style") {
-    const std::string style = Lower(pair.value);
-    if (style == "tab" || style == "space") {
-      choices.tabs = style == "tab";
+    if (IsValue(pair.value, "tab") || IsValue(pair.value, "space")) {
+      choices.tabs = IsValue(pair.value, "tab");
     } else {
       chosen.warnings.push_back(Ignored(pair, "tab or space"));
     }
@@ -95,14 +91,13 @@ std::optional<int> ParseNumber(std::string_view text, const NumberSetting& setti
 }
 
 std::optional<Layout::LetterCase> ParseLetterCase(std::string_view text) {
-  const std::string lower = Lower(text);
-  if (lower == "lower") {
+  if (IsValue(text, "lower")) {
     return Layout::LetterCase::kLower;
   }
-  if (lower == "upper") {
+  if (IsValue(text, "upper")) {
     return Layout::LetterCase::kUpper;
   }
-  if (lower == "keep") {
+  if (IsValue(text, "keep")) {
     return Layout::LetterCase::kKeep;
   }
   return std::nullopt;
@@ -112,7 +107,7 @@ ConfigChoices ChoicesFrom(const std::vector<ConfigPair>& pairs) {
   ConfigChoices chosen;
   for (const ConfigPair& pair : pairs) {
     // "unset" takes a key back to its default, which is where it is when not chosen.
-    if (Lower(pair.value) != "unset") {
+    if (!IsValue(pair.value, "unset")) {
       (void)Choose(pair, chosen);
     }
   }

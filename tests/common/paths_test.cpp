@@ -58,5 +58,16 @@ TEST(Paths, ExtensionsCompareWholeAndFoldOnlyAsciiLetters) {
   }
 }
 
+TEST(Paths, CaseFoldingTouchesOnlyAsciiLetters) {
+  for (int i = 0; i < 256; ++i) {
+    const char c = static_cast<char>(i);
+    SCOPED_TRACE(i);
+    const bool small = c >= 'a' && c <= 'z';
+    const bool capital = c >= 'A' && c <= 'Z';
+    EXPECT_EQ(AsciiLower(c), capital ? static_cast<char>(c + ('a' - 'A')) : c);
+    EXPECT_EQ(AsciiUpper(c), small ? static_cast<char>(c - ('a' - 'A')) : c);
+  }
+}
+
 }  // namespace
 }  // namespace common
