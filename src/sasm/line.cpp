@@ -16,8 +16,7 @@ bool IsPageBreak(char c) {
 
 /// True if CODE starts with a brace of a FASM macro, "{" or "\}" for one inside another.
 bool IsBrace(std::string_view code) {
-  const std::size_t at = code[0] == '\\' && code.size() > 1 ? 1 : 0;
-  return code[at] == '{' || code[at] == '}';
+  return StartsWithBrace(code, '{') || StartsWithBrace(code, '}');
 }
 
 /// True if C is a name character or '=', the characters of a word that may be a known word.

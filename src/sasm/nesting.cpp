@@ -38,12 +38,6 @@ std::string_view FirstWord(std::string_view text) {
   return text.substr(0, WordEnd(text));
 }
 
-/// True if CODE starts with a brace, escaped ("\{") in a macro or not.
-bool StartsWithBrace(std::string_view code, char brace) {
-  return (!code.empty() && code[0] == brace) ||
-         (code.size() > 1 && code[0] == '\\' && code[1] == brace);
-}
-
 /// True if CODE, the whole of a line's code when WHOLE, ends a body in braces: "leave }".
 bool ClosesBody(std::string_view code, bool whole) {
   return whole && !code.empty() && code.back() == '}' && code.find('{') == std::string_view::npos;

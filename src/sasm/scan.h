@@ -81,6 +81,12 @@ inline std::string_view Slice(std::string_view text, std::size_t begin, std::siz
   return {text.data() + begin, end - begin};
 }
 
+/// True if CODE starts with BRACE, escaped ("\{") in a FASM macro or not.
+inline bool StartsWithBrace(std::string_view code, char brace) {
+  return (!code.empty() && code[0] == brace) ||
+         (code.size() > 1 && code[0] == '\\' && code[1] == brace);
+}
+
 /// TEXT without its leading blanks and tabs.
 inline std::string_view TrimLeft(std::string_view text) {
   std::size_t start = 0;
