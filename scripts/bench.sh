@@ -148,6 +148,7 @@ cpu_means() {
   python3 -c 'import json, sys
 print(" ".join("%.4f" % (r["user"] + r["system"]) for r in json.load(open(sys.argv[1]))["results"]))' "$1"
 }
+g++ -O2 -std=c++20 -o least_layout "$root/scripts/least_layout.cpp"
 for input in real messy; do
   [ "$input" = real ] && aim=3 || aim=5
   for options in "-noasm" "-noasm -tabs"; do
@@ -164,7 +165,18 @@ for input in real messy; do
       "$options" "$megabytes" "$input" "$sasm_cpu" "$cp_cpu" "$middle_ratio" "$aim" \
       "$(all_rounds)"
   done
-  rm -f copy.asm "$input.apr"
+  # The yardstick: the least that a column layout does, in one pass (scripts/least_layout.cpp).
+  : >rounds
+  for round in 1 2 3 4 5; do
+    hyperfine -N --warmup 1 --runs 3 --export-json runs.json --prepare "rm -f copy.asm least.out" \
+      "cp $input.asm copy.asm" "./least_layout $input.asm least.out" >/dev/null 2>&1
+    read -r cp_cpu least_cpu < <(cpu_means runs.json)
+    echo "$(ratio "$least_cpu" "$cp_cpu") $least_cpu $cp_cpu" >>rounds
+  done
+  read -r middle_ratio least_cpu cp_cpu < <(middle_round)
+  printf 'least one-pass layout on %s MB of %s code: CPU %.3f s, cp %.3f s, ratio %s (rounds: %s)\n' \
+    "$megabytes" "$input" "$least_cpu" "$cp_cpu" "$middle_ratio" "$(all_rounds)"
+  rm -f copy.asm least.out "$input.apr"
   printf 'peak memory on %s code: sasm %s KiB, cp %s KiB (aim: at most twice cp'"'"'s)\n' "$input" \
     "$(peak_kib "$bin/sasm" -noasm -tabs "$input.asm")" "$(peak_kib cp "$input.asm" copy.asm)"
 done

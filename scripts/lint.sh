@@ -51,7 +51,10 @@ cppcheck --enable=warning,style,performance,portability --std=c++20 --inline-sup
   --error-exitcode=1 --quiet -I src "${sources[@]}"
 
 echo "-- clang-format"
-find src tests -name '*.cpp' -o -name '*.h' | sort | xargs clang-format --dry-run -Werror
+find src tests scripts -name '*.cpp' -o -name '*.h' | sort | xargs clang-format --dry-run -Werror
+
+echo "-- the benchmark's yardstick"
+g++ -fsyntax-only -std=c++20 -Wall -Wextra -Wpedantic -Werror scripts/least_layout.cpp
 
 echo "-- manual pages"
 for page in "$build"/man/*.1; do
