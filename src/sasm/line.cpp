@@ -1,6 +1,7 @@
 #include "sasm/line.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "sasm/keywords.h"
 
@@ -24,31 +25,46 @@ bool IsNameChar(char c) {
   return IsLabelChar(c) || c == '=';
 }
 
+/// The UTF-8 continuation bytes among the bytes of WORD, which take no column.
+Column ContinuationBytes(std::uint64_t word) {
+  // A one in each such byte, summed into the top byte by the multiplication: std::popcount() is a
+  // call where the target lacks POPCNT.
+  const std::uint64_t continuation = (word & ~(word << 1) & kHighBits) >> 7;
+  return static_cast<Column>((continuation * kOnes) >> 56);
+}
+
 /// The columns that TEXT takes, written from column 0; PLAIN becomes false when it holds a tab,
 /// whose width depends on where it stands.
-Column WidthOf(std::string_view text, int tab_width, bool& plain) {
-  if (text.size() <= 8) {
-    std::size_t count;
-    const std::uint64_t word = LoadAt(text, 0, count);
-    if (((word & kHighBits) | HasByte(word, '\t')) == 0) {
-      return static_cast<Column>(text.size());  // ASCII, no tab: a column a byte
-    }
-  }
+[[gnu::noinline]] Column WidthOf(std::string_view text, int tab_width, bool& plain) {
   Column width = 0;
-  for (const char c : text) {
-    if (c == '\t') {
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t count;
+    const std::uint64_t word = LoadAt(text, i, count);
+    if (HasByte(word, '\t') != 0) {
       plain = false;
       return AdvanceColumn(0, text, tab_width);
     }
-    width += IsContinuationByte(c) ? 0 : 1;
+    width += static_cast<Column>(count) - ContinuationBytes(word);
+    i += count;
   }
   return width;
 }
 
-/// The columns that TEXT, which holds no tab, takes.
-Column WidthOf(std::string_view text) {
-  return static_cast<Column>(text.size()) -
-         std::count_if(text.begin(), text.end(), IsContinuationByte);
+/// The columns that SPAN of LINE takes, as WidthOf() of its text.
+inline Column WidthOf(std::string_view line, Span span, int tab_width, bool& plain) {
+  const std::size_t size = span.end - span.begin;
+  if (size <= 8) {
+    // Loaded from the line, whose bytes after the span spare a byte-by-byte load of a short word.
+    std::size_t count;
+    std::uint64_t word = LoadAt(line, span.begin, count);
+    if (size < 8) {
+      word &= (std::uint64_t{1} << (size * 8)) - 1;
+    }
+    if (((word & kHighBits) | HasByte(word, '\t')) == 0) {
+      return static_cast<Column>(size);  // ASCII, no tab: a column a byte
+    }
+  }
+  return WidthOf(span.In(line), tab_width, plain);
 }
 
 /// Works out the fields of a line's code. Words are looked at only as far as a decision needs
@@ -484,18 +500,18 @@ bool Describe(std::string_view line, bool complete, LineContext& context, int ta
     info.structure = (Classify(info.mnemonic.In(line)) & kStructure) != 0;
   }
   if (!info.label.Empty()) {
-    info.name_width = HeldColumn(WidthOf(info.label.In(line), tab_width, info.plain));
+    info.name_width = HeldColumn(WidthOf(line, info.label, tab_width, info.plain));
     if (!info.label2.Empty()) {
-      info.name_width += HeldColumn(2 + WidthOf(info.label2.In(line), tab_width, info.plain));
+      info.name_width += HeldColumn(2 + WidthOf(line, info.label2, tab_width, info.plain));
     }
   }
   if (!info.mnemonic.Empty()) {
-    info.word_width = HeldColumn(WidthOf(info.mnemonic.In(line), tab_width, info.plain));
+    info.word_width = HeldColumn(WidthOf(line, info.mnemonic, tab_width, info.plain));
     if (!info.prefix.Empty()) {
-      info.word_width += HeldColumn(1 + WidthOf(info.prefix.In(line), tab_width, info.plain));
+      info.word_width += HeldColumn(1 + WidthOf(line, info.prefix, tab_width, info.plain));
     }
     if (!info.mnemonic2.Empty()) {
-      info.word_width += HeldColumn(1 + WidthOf(info.mnemonic2.In(line), tab_width, info.plain));
+      info.word_width += HeldColumn(1 + WidthOf(line, info.mnemonic2, tab_width, info.plain));
     }
   }
   if (!info.operands.Empty()) {
@@ -507,7 +523,9 @@ bool Describe(std::string_view line, bool complete, LineContext& context, int ta
       const std::string_view operands = info.operands.In(line);
       const std::size_t field_end = FirstFieldEnd(operands, info.padded);
       if (field_end != std::string_view::npos) {
-        info.field_end = HeldColumn(info.operand_column + WidthOf(Slice(operands, 0, field_end)));
+        bool no_tab = true;  // FirstFieldEnd() saw none
+        const Span field = {info.operands.begin, info.operands.begin + field_end};
+        info.field_end = HeldColumn(info.operand_column + WidthOf(line, field, tab_width, no_tab));
       }
     }
   }

@@ -284,11 +284,16 @@ inline Column AdvanceColumn(Column column, std::string_view text, int tab_width)
     // Runs without tabs and without UTF-8 take one column a byte.
     std::size_t count;
     const std::uint64_t word = LoadAt(text, i, count);
-    if (((word & kHighBits) | HasByte(word, '\t')) == 0) {
+    const std::uint64_t marked = (word & kHighBits) | HasByte(word, '\t');
+    if (marked == 0) {
       i += count;
       column += static_cast<Column>(count);
       continue;
     }
+    // The bytes before the first tab or UTF-8 byte take a column each, the same.
+    const std::size_t plain = FirstMarked(marked);
+    i += plain;
+    column += static_cast<Column>(plain);
     const char c = text[i++];
     if (c == '\t') {
       column = (column / tab_width + 1) * tab_width;

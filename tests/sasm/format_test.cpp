@@ -4,9 +4,11 @@
 
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sasm/layout_cases.h"
+#include "sasm/scan.h"
 #include "support/support.h"
 
 namespace sasm {
@@ -73,6 +75,8 @@ TEST(SasmLayout, PutsEachFieldInItsColumn) {
       {"MASM segment", "code segment public 'CODE'\n", Spaces(), "code    segment public 'CODE'\n"},
       {"UTF-8 label takes one column a character", "\xC3\xA9t\xC3\xA9: nop\n", Spaces(),
        "\xC3\xA9t\xC3\xA9:    nop\n"},
+      {"UTF-8 label longer than a word of eight bytes", "d\xC3\xA9j\xC3\xA0_vu: nop\n", Spaces(),
+       "d\xC3\xA9j\xC3\xA0_vu: nop\n"},
       {"tabs", "start: mov ax,1 ; c\n", Tabs(), "start:\tmov\tax, 1\t\t\t; c\n"},
       {"tabs overflow by one tab", "a_long_label: nop\n", Tabs(), "a_long_label:\tnop\n"},
       {"tabs round columns up to tab stops", "nop ; c\n", TabStops(4, 5, 12, 21),
@@ -90,6 +94,32 @@ TEST(SasmLayout, PutsEachFieldInItsColumn) {
        "\x9e mov edi, [ebp+8]\n"},
   };
   ExpectLayouts(cases);
+}
+
+TEST(SasmColumns, TabsAndUtf8AnywhereInAWord) {
+  struct Case {
+    std::string_view text;
+    Column from;
+    int tab_width;
+    Column expected;
+  };
+  const Case cases[] = {
+      {"", 3, 8, 3},
+      {"abc", 0, 8, 3},
+      {"abcdefghij", 2, 8, 12},
+      {"abc\tx", 0, 8, 9},
+      {"abc\tx", 5, 4, 13},
+      {"abcdefghi\tx", 0, 8, 17},
+      {"\t\t", 1, 4, 8},
+      {"ab\xC3\xA9"
+       "cdefgh\xC3\xA0",
+       0, 8, 10},
+      {"\xC3\xA9\tx", 0, 8, 9},
+      {"abcdefg\xC3\xA9\ty", 0, 4, 13},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(AdvanceColumn(c.from, c.text, c.tab_width), c.expected) << c.text;
+  }
 }
 
 /// Layouts with the opt-in rules on, alone and together.
