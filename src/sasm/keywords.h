@@ -26,9 +26,15 @@ enum WordKind : unsigned {
   kStructure = 512,  // PROC, SEGMENT, MACRO: a definition of the program's structure, not data
 };
 
-/// The kinds of WORD (a WordKind mask, 0 for a word the layout does not know), compared without
-/// regard to ASCII case.
-[[nodiscard]] unsigned Classify(std::string_view word);
+/// The kinds of the word from BEGIN to END in TEXT (a WordKind mask, 0 for a word the layout does
+/// not know), compared without regard to ASCII case. The bytes of TEXT around the word spare
+/// loading a short one byte by byte.
+[[nodiscard]] unsigned Classify(std::string_view text, std::size_t begin, std::size_t end);
+
+/// The kinds of WORD, as above.
+[[nodiscard]] inline unsigned Classify(std::string_view word) {
+  return Classify(word, 0, word.size());
+}
 
 /// True if WORD is WANTED (given in lower case), without regard to ASCII case.
 [[nodiscard]] inline bool IsWord(std::string_view word, std::string_view wanted) {

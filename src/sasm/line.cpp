@@ -127,6 +127,7 @@ class FieldSplitter {
   }
 
   std::string_view Text(Span span) const { return span.In(code_); }
+  unsigned KindsOf(Span span) const { return Classify(code_, span.begin, span.end); }
 
   /// Splits off a label with its colon; gives where the run of label characters that starts the
   /// code ended.
@@ -167,7 +168,7 @@ bool FieldSplitter::Split(LineInfo& info) {
   }
   info.mnemonic = word;
   info.operands = {SkipBlanks(word.end), code_.size()};
-  const unsigned kinds = Classify(Text(word));
+  const unsigned kinds = KindsOf(word);
   info.group = GroupOf(kinds);
   if (info.label.Empty() && SplitFirstWord(info, word, kinds)) {
     return !undecided_;
@@ -205,7 +206,7 @@ bool FieldSplitter::SplitFirstWord(LineInfo& info, Span word, unsigned kinds) {
   const std::size_t equals = text.find('=');
   if (equals != std::string_view::npos && equals > 0 &&
       (equals + 1 == text.size() || text[equals + 1] != '=') &&
-      (Classify(text.substr(0, equals)) & (kPrefix | kCondition)) == 0 &&
+      (Classify(code_, word.begin, word.begin + equals) & (kPrefix | kCondition)) == 0 &&
       !IsWord(text.substr(0, equals), kComment) &&
       std::all_of(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(equals), IsLabelChar)) {
     info.label = {word.begin, word.begin + equals};
@@ -217,7 +218,7 @@ bool FieldSplitter::SplitFirstWord(LineInfo& info, Span word, unsigned kinds) {
   // "page db 0" and "model equ 2" name a variable and a constant.
   const auto second_names = [&] {
     return !info.operands.Empty() && NameAt(info.operands.begin) &&
-           (Classify(Text(WordAt(info.operands.begin))) & kNamesLabel) != 0;
+           (KindsOf(WordAt(info.operands.begin)) & kNamesLabel) != 0;
   };
   if ((kinds & kCondition) != 0 && !second_names()) {
     info.kind = LineKind::kAsWritten;
@@ -226,7 +227,7 @@ bool FieldSplitter::SplitFirstWord(LineInfo& info, Span word, unsigned kinds) {
   }
   if (IsWord(text, "end") && !info.operands.Empty()) {
     const Span second = WordAt(info.operands.begin);
-    if ((Classify(Text(second)) & kAfterEnd) != 0) {
+    if ((KindsOf(second) & kAfterEnd) != 0) {
       if (IsWord(Text(second), "if")) {
         info.kind = LineKind::kAsWritten;
         info.group = Group::kNone;
@@ -252,12 +253,12 @@ bool FieldSplitter::SplitFirstWord(LineInfo& info, Span word, unsigned kinds) {
     const std::size_t comma = SkipBlanks(name_end);
     if (name_end > info.operands.begin && comma < code_.size() && code_[comma] == ',') {
       const Span directive = WordAt(SkipBlanks(comma + 1));
-      if ((Classify(Text(directive)) & kNamesLabel) != 0) {
+      if ((KindsOf(directive) & kNamesLabel) != 0) {
         info.label = word;
         info.label2 = {info.operands.begin, name_end};
         info.mnemonic = directive;
         info.operands = {SkipBlanks(directive.end), code_.size()};
-        info.group = GroupOf(Classify(Text(directive)));
+        info.group = GroupOf(KindsOf(directive));
         return true;
       }
     }
@@ -269,7 +270,7 @@ bool FieldSplitter::SplitFirstWord(LineInfo& info, Span word, unsigned kinds) {
 /// and the directive that defines it.
 void FieldSplitter::SplitSecondWord(LineInfo& info, Span second, unsigned kinds) {
   const std::string_view text = Text(second);
-  const unsigned second_kinds = Classify(text);
+  const unsigned second_kinds = KindsOf(second);
   const Span after_second = {SkipBlanks(second.end), code_.size()};
   if ((kinds & kPrefix) != 0) {
     info.prefix = info.mnemonic;
@@ -347,7 +348,7 @@ bool StartsAsWritten(std::string_view code) {
     return true;
   }
   const std::size_t end = WordEnd(code);
-  if ((Classify(code.substr(0, end)) & kCondition) != 0) {
+  if ((Classify(code, 0, end) & kCondition) != 0) {
     return true;
   }
   const std::string_view rest = TrimLeft(code.substr(end));
@@ -497,7 +498,7 @@ bool Describe(std::string_view line, bool complete, LineContext& context, int ta
     }
   }
   if (info.group == Group::kDefinition) {
-    info.structure = (Classify(info.mnemonic.In(line)) & kStructure) != 0;
+    info.structure = (Classify(line, info.mnemonic.begin, info.mnemonic.end) & kStructure) != 0;
   }
   if (!info.label.Empty()) {
     info.name_width = HeldColumn(WidthOf(line, info.label, tab_width, info.plain));

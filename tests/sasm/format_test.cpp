@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sasm/keywords.h"
 #include "sasm/layout_cases.h"
 #include "sasm/scan.h"
 #include "support/support.h"
@@ -119,6 +120,52 @@ TEST(SasmColumns, TabsAndUtf8AnywhereInAWord) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(AdvanceColumn(c.from, c.text, c.tab_width), c.expected) << c.text;
+  }
+}
+
+TEST(SasmWords, KnownInAnyCaseAndOnlyWhole) {
+  struct Case {
+    std::string_view word;
+    unsigned kinds;
+  };
+  const Case cases[] = {
+      {"db", kNamesLabel},
+      {"DB", kNamesLabel},
+      {"Lock", kPrefix},
+      {"ENDIF", kCondition},
+      {"Fardata?", 0},
+      {".fardata?", kSection},
+      {".FarData", kSection},
+      {"section_", 0},
+      {"SECTION_TEXT", kSection},
+      {"elseifidni", kCondition},
+      {"CalmInstruction", kAfterEnd},
+      {"calminstructions", 0},
+      {"calminstructio", 0},
+      {".386", kSection},
+      {".x86", 0},
+      {"d", 0},
+      {"", 0},
+      {"db ", 0},
+      {std::string_view("db\0", 3), 0},
+      {"d\xC2\xA0", 0},
+      {"\xC4"
+       "b",
+       0},
+      {"[db", 0},
+      {"@db", 0},
+      {"dz", kNamesLabel},
+      {"dZ", kNamesLabel},
+      {"d{", 0},
+      {"d:", 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Classify(c.word), c.kinds) << c.word;
+    // Within a line, the bytes around the word do not count.
+    const std::string line = "x " + std::string(c.word) + " equ\tdb";
+    EXPECT_EQ(Classify(line, 2, 2 + c.word.size()), c.kinds) << c.word;
+    const std::string tail = "x " + std::string(c.word);
+    EXPECT_EQ(Classify(tail, 2, tail.size()), c.kinds) << c.word;
   }
 }
 
