@@ -313,32 +313,70 @@ void FieldSplitter::SplitSecondWord(LineInfo& info, Span second, unsigned kinds)
   }
 }
 
-/// Where the first field of OPERANDS ends: at its first comma, or at their end when there is none;
-/// npos when a tab comes first, whose width changes as the operands move, and the end with it.
-/// PADDED tells whether blanks stood together before it.
-std::size_t FirstFieldEnd(std::string_view operands, bool& padded) {
-  for (std::size_t i = 0; i < operands.size();) {
-    const char c = operands[i];
-    if (c == ',') {
-      return i;
-    }
-    if (c == '\t') {
-      return std::string_view::npos;
-    }
-    if (c == ' ' && i + 1 < operands.size() && operands[i + 1] == ' ') {
+/// 0x80 in each byte of WORD that is BYTE, and in no other: unlike HasByte(), exact in every byte.
+constexpr std::uint64_t BytesEqual(std::uint64_t word, unsigned char byte) {
+  const std::uint64_t x = word ^ (kOnes * byte);
+  return ~(((x & ~kHighBits) + ~kHighBits) | x) & kHighBits;
+}
+
+/// The bytes of WORD below byte COUNT, the others zero.
+constexpr std::uint64_t Below(std::uint64_t word, std::size_t count) {
+  return count >= 8 ? word : word & ((std::uint64_t{1} << (count * 8)) - 1);
+}
+
+/// Where the first field of OPERANDS in LINE ends, from their start: at its first comma, or at
+/// their end when there is none; npos when a tab comes first, whose width changes as the operands
+/// move, and the end with it. PADDED tells whether blanks stood together before it, WIDTH becomes
+/// its columns. Eight bytes at a time up to the first comma, tab or quote.
+std::size_t FirstFieldEnd(std::string_view line, Span operands, bool& padded, Column& width) {
+  Column continuations = 0;
+  bool after_blank = false;  // a blank outside a string stood before I
+  std::size_t i = operands.begin;
+  while (i < operands.end) {
+    std::size_t count;
+    const std::uint64_t loaded = LoadAt(line, i, count);
+    count = std::min<std::size_t>(count, operands.end - i);
+    const std::uint64_t word = Below(loaded, count);
+    const std::uint64_t stops = HasByte(word, ',') | HasByte(word, '\t') | HasByte(word, '\'') |
+                                HasByte(word, '"') | HasByte(word, '`');
+    const std::size_t plain = stops == 0 ? count : FirstMarked(stops);
+    const std::uint64_t blanks = Below(BytesEqual(word, ' '), plain);
+    if ((blanks & (blanks >> 8)) != 0 || (after_blank && (blanks & 0x80) != 0)) {
       padded = true;
     }
-    if (IsQuote(c)) {
-      const std::size_t end = SkipString(operands, i);
-      if (operands.substr(i, end - i).find('\t') != std::string_view::npos) {
+    continuations += ContinuationBytes(Below(word, plain));
+    i += plain;
+    if (plain == count) {
+      after_blank = ((blanks >> (plain * 8 - 1)) & 1) != 0;
+      continue;
+    }
+    if (line[i] == ',') {
+      break;
+    }
+    if (line[i] == '\t') {
+      return std::string_view::npos;
+    }
+    // A string, as SkipString() sees it; a tab in it counts as one before the comma.
+    const char quote = line[i++];
+    bool escaped = false;
+    while (i < operands.end) {
+      const char c = line[i++];
+      if (c == '\t') {
         return std::string_view::npos;
       }
-      i = end;
-    } else {
-      ++i;
+      continuations += IsContinuationByte(c) ? 1 : 0;
+      if (escaped) {
+        escaped = false;
+      } else if (quote == '`' && c == '\\') {
+        escaped = true;
+      } else if (c == quote) {
+        break;
+      }
     }
+    after_blank = false;
   }
-  return operands.size();
+  width = static_cast<Column>(i - operands.begin) - continuations;
+  return i - operands.begin;
 }
 
 /// True if CODE is a preprocessor or conditional line, which stays where it was written, so that
@@ -521,12 +559,9 @@ bool Describe(std::string_view line, bool complete, LineContext& context, int ta
     if (info.kind == LineKind::kCode && code_complete) {
       const std::size_t words_end = info.mnemonic2.Empty() ? info.mnemonic.end : info.mnemonic2.end;
       info.spaced = info.operands.begin - words_end > 1 || line[words_end] == '\t';
-      const std::string_view operands = info.operands.In(line);
-      const std::size_t field_end = FirstFieldEnd(operands, info.padded);
-      if (field_end != std::string_view::npos) {
-        bool no_tab = true;  // FirstFieldEnd() saw none
-        const Span field = {info.operands.begin, info.operands.begin + field_end};
-        info.field_end = HeldColumn(info.operand_column + WidthOf(line, field, tab_width, no_tab));
+      Column field_width = 0;
+      if (FirstFieldEnd(line, info.operands, info.padded, field_width) != std::string_view::npos) {
+        info.field_end = HeldColumn(info.operand_column + field_width);
       }
     }
   }

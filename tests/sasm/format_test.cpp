@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <random>
 #include <string>
 #include <string_view>
@@ -9,6 +10,7 @@
 
 #include "sasm/keywords.h"
 #include "sasm/layout_cases.h"
+#include "sasm/line.h"
 #include "sasm/scan.h"
 #include "support/support.h"
 
@@ -166,6 +168,41 @@ TEST(SasmWords, KnownInAnyCaseAndOnlyWhole) {
     EXPECT_EQ(Classify(line, 2, 2 + c.word.size()), c.kinds) << c.word;
     const std::string tail = "x " + std::string(c.word);
     EXPECT_EQ(Classify(tail, 2, tail.size()), c.kinds) << c.word;
+  }
+}
+
+TEST(SasmLines, FirstFieldOfTheOperands) {
+  struct Case {
+    std::string_view line;
+    std::int32_t field_end;  // -1: a tab stood before its end
+    bool padded;
+  };
+  const Case cases[] = {
+      {"mov ax,bx", 6, false},
+      {"mov ax", 6, false},
+      {"mov ax  ,bx", 8, true},
+      {"mov a  b", 8, true},
+      {"mov a 'x  y' ,b", 13, false},
+      {"mov a\t,b", -1, false},
+      {"mov a  \t,b", -1, true},
+      {"mov 'a\tb',c", -1, false},
+      {"mov abcdefg  h,x", 14, true},
+      {"mov abcdefgh ,x", 13, false},
+      {"mov abcdefghijklmnopq  ,x", 23, true},
+      {"mov \xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9  ,x", 11, true},
+      {"mov 'a,\xC3\xA9', b", 9, false},
+      {"mov `a\\`  b`  ,x", 14, true},
+      {"mov `a\\`  b`,x", 12, false},
+      {"mov 'abc", 8, false},
+      {"mov x ; c,  d", 5, false},
+  };
+  for (const Case& c : cases) {
+    LineContext context;
+    LineInfo info;
+    ClassifyLine(c.line, context, 8, info);
+    EXPECT_EQ(info.operand_column, 4) << c.line;
+    EXPECT_EQ(info.field_end, c.field_end) << c.line;
+    EXPECT_EQ(info.padded, c.padded) << c.line;
   }
 }
 
