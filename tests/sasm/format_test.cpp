@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -122,6 +123,23 @@ TEST(SasmColumns, TabsAndUtf8AnywhereInAWord) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(AdvanceColumn(c.from, c.text, c.tab_width), c.expected) << c.text;
+  }
+}
+
+TEST(SasmColumns, SemicolonsAndQuotesFoundAtAnyPlace) {
+  // Lengths on both sides of the eight and sixteen bytes looked at together, searched from every
+  // place, against a search byte by byte.
+  for (std::size_t size = 1; size <= 40; ++size) {
+    for (std::size_t at = 0; at < size; ++at) {
+      for (const char mark : {';', '\'', '"', '`'}) {
+        std::string text(size, 'a');
+        text[at] = mark;
+        for (std::size_t from = 0; from <= size; ++from) {
+          const std::size_t expected = std::min(text.find_first_of(";'\"`", from), size);
+          EXPECT_EQ(FindSemicolonOrQuote(text, from), expected) << text << " from " << from;
+        }
+      }
+    }
   }
 }
 
