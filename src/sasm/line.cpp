@@ -121,7 +121,7 @@ class FieldSplitter {
   /// Notes that a decision looked at the code up to END: at the end of code that goes on, it
   /// could not be made.
   void Touch(std::size_t end) {
-    if (end >= code_.size() && !complete_) {
+    if (!complete_ && end >= code_.size()) {
       undecided_ = true;
     }
   }
@@ -203,8 +203,10 @@ bool FieldSplitter::SplitFirstWord(LineInfo& info, Span word, unsigned kinds) {
   const std::string_view text = Text(word);
   // MASM's "name=value" without blanks. Laid out, "rep = 1" would read as a prefixed "=" and
   // "comment = 1" as a COMMENT block.
-  const std::size_t equals = text.find('=');
-  if (equals != std::string_view::npos && equals > 0 &&
+  // Not find(), a call of memchr() for a word of a few bytes.
+  const auto equals_at = std::find(text.begin(), text.end(), '=');
+  const auto equals = static_cast<std::size_t>(equals_at - text.begin());
+  if (equals_at != text.end() && equals > 0 &&
       (equals + 1 == text.size() || text[equals + 1] != '=') &&
       (Classify(code_, word.begin, word.begin + equals) & (kPrefix | kCondition)) == 0 &&
       !IsWord(text.substr(0, equals), kComment) &&
