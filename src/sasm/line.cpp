@@ -444,9 +444,15 @@ bool Describe(std::string_view line, bool complete, LineContext& context, int ta
   // The leading blanks, tabs and page breaks; columns count from the last page break.
   std::size_t start = 0;
   Column column = 0;
-  while (start + 8 <= line.size() && LoadWord(line.data() + start) == kOnes * ' ') {
-    start += 8;
-    column += 8;
+  // Blanks first, eight at a time: indentation is mostly blanks, or a tab.
+  while (start + 8 <= line.size() && line[start] == ' ') {
+    const std::uint64_t other = ~BytesEqual(LoadWord(line.data() + start), ' ') & kHighBits;
+    const std::size_t blanks = other == 0 ? 8 : FirstMarked(other);
+    start += blanks;
+    column += static_cast<Column>(blanks);
+    if (blanks < 8) {
+      break;
+    }
   }
   for (; start < line.size(); ++start) {
     const char c = line[start];

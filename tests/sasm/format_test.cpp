@@ -224,6 +224,35 @@ TEST(SasmLines, FirstFieldOfTheOperands) {
   }
 }
 
+TEST(SasmLines, WhereTheCodeStarts) {
+  struct Case {
+    std::string_view line;
+    std::int32_t code_column;  // with tabs four apart
+  };
+  const Case cases[] = {
+      {"nop", 0},
+      {"    nop", 4},
+      {"       nop", 7},
+      {"        nop", 8},
+      {"            nop", 12},
+      {"                 nop", 17},
+      {"   \tnop", 4},
+      {"     \tnop", 8},
+      {"\t       nop", 11},
+      {"          \t  nop", 14},
+      {"    \f  nop", 2},
+      {"         \f nop", 1},
+      {"  \f\tnop", 4},
+  };
+  for (const Case& c : cases) {
+    LineContext context;
+    LineInfo info;
+    ClassifyLine(c.line, context, 4, info);
+    EXPECT_EQ(info.code_column, c.code_column) << c.line;
+    EXPECT_EQ(info.code.In(c.line), "nop") << c.line;
+  }
+}
+
 /// Layouts with the opt-in rules on, alone and together.
 std::vector<Layout> RuleLayouts() {
   return {Nested(4), Nested(3, Tabs()), Cased(Layout::LetterCase::kUpper),
