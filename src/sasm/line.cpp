@@ -170,7 +170,11 @@ bool FieldSplitter::Split(LineInfo& info) {
   info.operands = {SkipBlanks(word.end), code_.size()};
   const unsigned kinds = KindsOf(word);
   info.group = GroupOf(kinds);
-  if (info.label.Empty() && SplitFirstWord(info, word, kinds)) {
+  // Most first words are label characters alone and decide no form: SplitFirstWord() need not
+  // look at them.
+  const bool decides_none = word.end == run && (kinds & (kCondition | kSection | kIdealEnd)) == 0 &&
+                            !IsWord(Text(word), "end") && !IsWord(Text(word), "const");
+  if (info.label.Empty() && !decides_none && SplitFirstWord(info, word, kinds)) {
     return !undecided_;
   }
   Span second;
