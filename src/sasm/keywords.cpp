@@ -217,18 +217,6 @@ constexpr std::array<WordKey, kWordSlots> MakeWordTable() {
 
 constexpr std::array<WordKey, kWordSlots> kWordTable = MakeWordTable();
 
-/// For each length, a bit for each first character (its low six bits) that a known word of that
-/// length starts with: most words are ruled out by their first character alone.
-constexpr std::array<std::uint64_t, kLongestKnownWord + 1> MakeFirstCharacters() {
-  std::array<std::uint64_t, kLongestKnownWord + 1> first{};
-  for (const KnownWord& word : kKnownWords) {
-    first[word.name.size()] |= std::uint64_t{1} << (word.name[0] & 63);
-  }
-  return first;
-}
-
-constexpr std::array<std::uint64_t, kLongestKnownWord + 1> kFirstCharacters = MakeFirstCharacters();
-
 /// WORD, eight ASCII bytes, with its capital letters made small.
 constexpr std::uint64_t FoldCase(std::uint64_t word) {
   // The high bit of a byte is set in the first sum from 'A' on, in the second from after 'Z' on;
@@ -241,19 +229,20 @@ constexpr std::uint64_t FoldCase(std::uint64_t word) {
 static_assert(FoldCase(KeyOf("Az@[_`z?").low) == KeyOf("az@[_`z?").low);
 static_assert(FoldCase(KeyOf("ZYX09.=a").low) == KeyOf("zyx09.=a").low);
 
+constexpr std::array<std::uint64_t, 17> MakeFirstCharacters() {
+  std::array<std::uint64_t, 17> first{};
+  for (const KnownWord& word : kKnownWords) {
+    first[word.name.size()] |= std::uint64_t{1} << (word.name[0] & 63);
+  }
+  return first;
+}
+
 }  // namespace
 
-unsigned Classify(std::string_view text, std::size_t begin, std::size_t end) {
+const std::array<std::uint64_t, 17> kKnownFirstCharacters = MakeFirstCharacters();
+
+unsigned ClassifyKnown(std::string_view text, std::size_t begin, std::size_t end) {
   const std::size_t size = end - begin;
-  if (size > 1 && text[begin] == '.' && text[begin + 1] >= '0' && text[begin + 1] <= '9') {
-    return kSection;  // processor selection: .386, .8086
-  }
-  // The table has an entry for every length up to kLongestKnownWord, that one included.
-  if (size == 0 || size > kLongestKnownWord ||
-      // cppcheck-suppress containerOutOfBounds
-      ((kFirstCharacters[size] >> (common::AsciiLower(text[begin]) & 63)) & 1) == 0) {
-    return 0;
-  }
   std::size_t count;
   std::uint64_t low = LoadAt(text, begin, count);
   std::uint64_t high = 0;

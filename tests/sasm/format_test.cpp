@@ -161,6 +161,8 @@ TEST(SasmWords, KnownInAnyCaseAndOnlyWhole) {
       {"elseifidni", kCondition},
       {"CalmInstruction", kAfterEnd},
       {"calminstructions", 0},
+      {"calminstructionsx", 0},
+      {".8086", kSection},
       {"calminstructio", 0},
       {".386", kSection},
       {".x86", 0},
