@@ -3,7 +3,9 @@
 // conditional assembly, in NASM, MASM, TASM and FASM spelling and x86inc's macros.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "common/paths.h"
@@ -26,9 +28,33 @@ enum WordKind : unsigned {
   kStructure = 512,  // PROC, SEGMENT, MACRO: a definition of the program's structure, not data
 };
 
-/// The kinds of WORD (a WordKind mask, 0 for a word the layout does not know), compared without
-/// regard to ASCII case.
-[[nodiscard]] unsigned Classify(std::string_view word);
+/// For each length up to that of the longest known word, a bit for each first character (its low
+/// six bits) that a known word of that length starts with: most words are ruled out by their first
+/// character alone, without a call. Lengths 0 to 16, as many as a word looked up may have.
+extern const std::array<std::uint64_t, 17> kKnownFirstCharacters;
+
+/// Classify() of a word that the first characters do not rule out.
+[[nodiscard]] unsigned ClassifyKnown(std::string_view text, std::size_t begin, std::size_t end);
+
+/// The kinds of the word from BEGIN to END in TEXT (a WordKind mask, 0 for a word the layout does
+/// not know), compared without regard to ASCII case. The bytes of TEXT around the word spare
+/// loading a short one byte by byte.
+[[nodiscard]] inline unsigned Classify(std::string_view text, std::size_t begin, std::size_t end) {
+  const std::size_t size = end - begin;
+  if (size > 1 && text[begin] == '.' && text[begin + 1] >= '0' && text[begin + 1] <= '9') {
+    return kSection;  // processor selection: .386, .8086
+  }
+  if (size == 0 || size >= kKnownFirstCharacters.size() ||
+      ((kKnownFirstCharacters[size] >> (common::AsciiLower(text[begin]) & 63)) & 1) == 0) {
+    return 0;
+  }
+  return ClassifyKnown(text, begin, end);
+}
+
+/// The kinds of WORD, as above.
+[[nodiscard]] inline unsigned Classify(std::string_view word) {
+  return Classify(word, 0, word.size());
+}
 
 /// True if WORD is WANTED (given in lower case), without regard to ASCII case.
 [[nodiscard]] inline bool IsWord(std::string_view word, std::string_view wanted) {

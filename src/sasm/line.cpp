@@ -1,6 +1,7 @@
 #include "sasm/line.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "sasm/keywords.h"
 
@@ -24,31 +25,46 @@ bool IsNameChar(char c) {
   return IsLabelChar(c) || c == '=';
 }
 
+/// The UTF-8 continuation bytes among the bytes of WORD, which take no column.
+Column ContinuationBytes(std::uint64_t word) {
+  // A one in each such byte, summed into the top byte by the multiplication: std::popcount() is a
+  // call where the target lacks POPCNT.
+  const std::uint64_t continuation = (word & ~(word << 1) & kHighBits) >> 7;
+  return static_cast<Column>((continuation * kOnes) >> 56);
+}
+
 /// The columns that TEXT takes, written from column 0; PLAIN becomes false when it holds a tab,
 /// whose width depends on where it stands.
-Column WidthOf(std::string_view text, int tab_width, bool& plain) {
-  if (text.size() <= 8) {
-    std::size_t count;
-    const std::uint64_t word = LoadAt(text, 0, count);
-    if (((word & kHighBits) | HasByte(word, '\t')) == 0) {
-      return static_cast<Column>(text.size());  // ASCII, no tab: a column a byte
-    }
-  }
+[[gnu::noinline]] Column WidthOf(std::string_view text, int tab_width, bool& plain) {
   Column width = 0;
-  for (const char c : text) {
-    if (c == '\t') {
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t count;
+    const std::uint64_t word = LoadAt(text, i, count);
+    if (HasByte(word, '\t') != 0) {
       plain = false;
       return AdvanceColumn(0, text, tab_width);
     }
-    width += IsContinuationByte(c) ? 0 : 1;
+    width += static_cast<Column>(count) - ContinuationBytes(word);
+    i += count;
   }
   return width;
 }
 
-/// The columns that TEXT, which holds no tab, takes.
-Column WidthOf(std::string_view text) {
-  return static_cast<Column>(text.size()) -
-         std::count_if(text.begin(), text.end(), IsContinuationByte);
+/// The columns that SPAN of LINE takes, as WidthOf() of its text.
+inline Column WidthOf(std::string_view line, Span span, int tab_width, bool& plain) {
+  const std::size_t size = span.end - span.begin;
+  if (size <= 8) {
+    // Loaded from the line, whose bytes after the span spare a byte-by-byte load of a short word.
+    std::size_t count;
+    std::uint64_t word = LoadAt(line, span.begin, count);
+    if (size < 8) {
+      word &= (std::uint64_t{1} << (size * 8)) - 1;
+    }
+    if (((word & kHighBits) | HasByte(word, '\t')) == 0) {
+      return static_cast<Column>(size);  // ASCII, no tab: a column a byte
+    }
+  }
+  return WidthOf(span.In(line), tab_width, plain);
 }
 
 /// Works out the fields of a line's code. Words are looked at only as far as a decision needs
@@ -105,12 +121,13 @@ class FieldSplitter {
   /// Notes that a decision looked at the code up to END: at the end of code that goes on, it
   /// could not be made.
   void Touch(std::size_t end) {
-    if (end >= code_.size() && !complete_) {
+    if (!complete_ && end >= code_.size()) {
       undecided_ = true;
     }
   }
 
   std::string_view Text(Span span) const { return span.In(code_); }
+  unsigned KindsOf(Span span) const { return Classify(code_, span.begin, span.end); }
 
   /// Splits off a label with its colon; gives where the run of label characters that starts the
   /// code ended.
@@ -151,9 +168,13 @@ bool FieldSplitter::Split(LineInfo& info) {
   }
   info.mnemonic = word;
   info.operands = {SkipBlanks(word.end), code_.size()};
-  const unsigned kinds = Classify(Text(word));
+  const unsigned kinds = KindsOf(word);
   info.group = GroupOf(kinds);
-  if (info.label.Empty() && SplitFirstWord(info, word, kinds)) {
+  // Most first words are label characters alone and decide no form: SplitFirstWord() need not
+  // look at them.
+  const bool decides_none = word.end == run && (kinds & (kCondition | kSection | kIdealEnd)) == 0 &&
+                            !IsWord(Text(word), "end") && !IsWord(Text(word), "const");
+  if (info.label.Empty() && !decides_none && SplitFirstWord(info, word, kinds)) {
     return !undecided_;
   }
   Span second;
@@ -186,10 +207,12 @@ bool FieldSplitter::SplitFirstWord(LineInfo& info, Span word, unsigned kinds) {
   const std::string_view text = Text(word);
   // MASM's "name=value" without blanks. Laid out, "rep = 1" would read as a prefixed "=" and
   // "comment = 1" as a COMMENT block.
-  const std::size_t equals = text.find('=');
-  if (equals != std::string_view::npos && equals > 0 &&
+  // Not find(), a call of memchr() for a word of a few bytes.
+  const auto equals_at = std::find(text.begin(), text.end(), '=');
+  const auto equals = static_cast<std::size_t>(equals_at - text.begin());
+  if (equals_at != text.end() && equals > 0 &&
       (equals + 1 == text.size() || text[equals + 1] != '=') &&
-      (Classify(text.substr(0, equals)) & (kPrefix | kCondition)) == 0 &&
+      (Classify(code_, word.begin, word.begin + equals) & (kPrefix | kCondition)) == 0 &&
       !IsWord(text.substr(0, equals), kComment) &&
       std::all_of(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(equals), IsLabelChar)) {
     info.label = {word.begin, word.begin + equals};
@@ -201,7 +224,7 @@ bool FieldSplitter::SplitFirstWord(LineInfo& info, Span word, unsigned kinds) {
   // "page db 0" and "model equ 2" name a variable and a constant.
   const auto second_names = [&] {
     return !info.operands.Empty() && NameAt(info.operands.begin) &&
-           (Classify(Text(WordAt(info.operands.begin))) & kNamesLabel) != 0;
+           (KindsOf(WordAt(info.operands.begin)) & kNamesLabel) != 0;
   };
   if ((kinds & kCondition) != 0 && !second_names()) {
     info.kind = LineKind::kAsWritten;
@@ -210,7 +233,7 @@ bool FieldSplitter::SplitFirstWord(LineInfo& info, Span word, unsigned kinds) {
   }
   if (IsWord(text, "end") && !info.operands.Empty()) {
     const Span second = WordAt(info.operands.begin);
-    if ((Classify(Text(second)) & kAfterEnd) != 0) {
+    if ((KindsOf(second) & kAfterEnd) != 0) {
       if (IsWord(Text(second), "if")) {
         info.kind = LineKind::kAsWritten;
         info.group = Group::kNone;
@@ -236,12 +259,12 @@ bool FieldSplitter::SplitFirstWord(LineInfo& info, Span word, unsigned kinds) {
     const std::size_t comma = SkipBlanks(name_end);
     if (name_end > info.operands.begin && comma < code_.size() && code_[comma] == ',') {
       const Span directive = WordAt(SkipBlanks(comma + 1));
-      if ((Classify(Text(directive)) & kNamesLabel) != 0) {
+      if ((KindsOf(directive) & kNamesLabel) != 0) {
         info.label = word;
         info.label2 = {info.operands.begin, name_end};
         info.mnemonic = directive;
         info.operands = {SkipBlanks(directive.end), code_.size()};
-        info.group = GroupOf(Classify(Text(directive)));
+        info.group = GroupOf(KindsOf(directive));
         return true;
       }
     }
@@ -253,7 +276,7 @@ bool FieldSplitter::SplitFirstWord(LineInfo& info, Span word, unsigned kinds) {
 /// and the directive that defines it.
 void FieldSplitter::SplitSecondWord(LineInfo& info, Span second, unsigned kinds) {
   const std::string_view text = Text(second);
-  const unsigned second_kinds = Classify(text);
+  const unsigned second_kinds = KindsOf(second);
   const Span after_second = {SkipBlanks(second.end), code_.size()};
   if ((kinds & kPrefix) != 0) {
     info.prefix = info.mnemonic;
@@ -296,32 +319,70 @@ void FieldSplitter::SplitSecondWord(LineInfo& info, Span second, unsigned kinds)
   }
 }
 
-/// Where the first field of OPERANDS ends: at its first comma, or at their end when there is none;
-/// npos when a tab comes first, whose width changes as the operands move, and the end with it.
-/// PADDED tells whether blanks stood together before it.
-std::size_t FirstFieldEnd(std::string_view operands, bool& padded) {
-  for (std::size_t i = 0; i < operands.size();) {
-    const char c = operands[i];
-    if (c == ',') {
-      return i;
-    }
-    if (c == '\t') {
-      return std::string_view::npos;
-    }
-    if (c == ' ' && i + 1 < operands.size() && operands[i + 1] == ' ') {
+/// 0x80 in each byte of WORD that is BYTE, and in no other: unlike HasByte(), exact in every byte.
+constexpr std::uint64_t BytesEqual(std::uint64_t word, unsigned char byte) {
+  const std::uint64_t x = word ^ (kOnes * byte);
+  return ~(((x & ~kHighBits) + ~kHighBits) | x) & kHighBits;
+}
+
+/// The bytes of WORD below byte COUNT, the others zero.
+constexpr std::uint64_t Below(std::uint64_t word, std::size_t count) {
+  return count >= 8 ? word : word & ((std::uint64_t{1} << (count * 8)) - 1);
+}
+
+/// Where the first field of OPERANDS in LINE ends, from their start: at its first comma, or at
+/// their end when there is none; npos when a tab comes first, whose width changes as the operands
+/// move, and the end with it. PADDED tells whether blanks stood together before it, WIDTH becomes
+/// its columns. Eight bytes at a time up to the first comma, tab or quote.
+std::size_t FirstFieldEnd(std::string_view line, Span operands, bool& padded, Column& width) {
+  Column continuations = 0;
+  bool after_blank = false;  // a blank outside a string stood before I
+  std::size_t i = operands.begin;
+  while (i < operands.end) {
+    std::size_t count;
+    const std::uint64_t loaded = LoadAt(line, i, count);
+    count = std::min<std::size_t>(count, operands.end - i);
+    const std::uint64_t word = Below(loaded, count);
+    const std::uint64_t stops = HasByte(word, ',') | HasByte(word, '\t') | HasByte(word, '\'') |
+                                HasByte(word, '"') | HasByte(word, '`');
+    const std::size_t plain = stops == 0 ? count : FirstMarked(stops);
+    const std::uint64_t blanks = Below(BytesEqual(word, ' '), plain);
+    if ((blanks & (blanks >> 8)) != 0 || (after_blank && (blanks & 0x80) != 0)) {
       padded = true;
     }
-    if (IsQuote(c)) {
-      const std::size_t end = SkipString(operands, i);
-      if (operands.substr(i, end - i).find('\t') != std::string_view::npos) {
+    continuations += ContinuationBytes(Below(word, plain));
+    i += plain;
+    if (plain == count) {
+      after_blank = ((blanks >> (plain * 8 - 1)) & 1) != 0;
+      continue;
+    }
+    if (line[i] == ',') {
+      break;
+    }
+    if (line[i] == '\t') {
+      return std::string_view::npos;
+    }
+    // A string, as SkipString() sees it; a tab in it counts as one before the comma.
+    const char quote = line[i++];
+    bool escaped = false;
+    while (i < operands.end) {
+      const char c = line[i++];
+      if (c == '\t') {
         return std::string_view::npos;
       }
-      i = end;
-    } else {
-      ++i;
+      continuations += IsContinuationByte(c) ? 1 : 0;
+      if (escaped) {
+        escaped = false;
+      } else if (quote == '`' && c == '\\') {
+        escaped = true;
+      } else if (c == quote) {
+        break;
+      }
     }
+    after_blank = false;
   }
-  return operands.size();
+  width = static_cast<Column>(i - operands.begin) - continuations;
+  return i - operands.begin;
 }
 
 /// True if CODE is a preprocessor or conditional line, which stays where it was written, so that
@@ -331,7 +392,7 @@ bool StartsAsWritten(std::string_view code) {
     return true;
   }
   const std::size_t end = WordEnd(code);
-  if ((Classify(code.substr(0, end)) & kCondition) != 0) {
+  if ((Classify(code, 0, end) & kCondition) != 0) {
     return true;
   }
   const std::string_view rest = TrimLeft(code.substr(end));
@@ -387,9 +448,15 @@ bool Describe(std::string_view line, bool complete, LineContext& context, int ta
   // The leading blanks, tabs and page breaks; columns count from the last page break.
   std::size_t start = 0;
   Column column = 0;
-  while (start + 8 <= line.size() && LoadWord(line.data() + start) == kOnes * ' ') {
-    start += 8;
-    column += 8;
+  // Blanks first, eight at a time: indentation is mostly blanks, or a tab.
+  while (start + 8 <= line.size() && line[start] == ' ') {
+    const std::uint64_t other = ~BytesEqual(LoadWord(line.data() + start), ' ') & kHighBits;
+    const std::size_t blanks = other == 0 ? 8 : FirstMarked(other);
+    start += blanks;
+    column += static_cast<Column>(blanks);
+    if (blanks < 8) {
+      break;
+    }
   }
   for (; start < line.size(); ++start) {
     const char c = line[start];
@@ -481,21 +548,21 @@ bool Describe(std::string_view line, bool complete, LineContext& context, int ta
     }
   }
   if (info.group == Group::kDefinition) {
-    info.structure = (Classify(info.mnemonic.In(line)) & kStructure) != 0;
+    info.structure = (Classify(line, info.mnemonic.begin, info.mnemonic.end) & kStructure) != 0;
   }
   if (!info.label.Empty()) {
-    info.name_width = HeldColumn(WidthOf(info.label.In(line), tab_width, info.plain));
+    info.name_width = HeldColumn(WidthOf(line, info.label, tab_width, info.plain));
     if (!info.label2.Empty()) {
-      info.name_width += HeldColumn(2 + WidthOf(info.label2.In(line), tab_width, info.plain));
+      info.name_width += HeldColumn(2 + WidthOf(line, info.label2, tab_width, info.plain));
     }
   }
   if (!info.mnemonic.Empty()) {
-    info.word_width = HeldColumn(WidthOf(info.mnemonic.In(line), tab_width, info.plain));
+    info.word_width = HeldColumn(WidthOf(line, info.mnemonic, tab_width, info.plain));
     if (!info.prefix.Empty()) {
-      info.word_width += HeldColumn(1 + WidthOf(info.prefix.In(line), tab_width, info.plain));
+      info.word_width += HeldColumn(1 + WidthOf(line, info.prefix, tab_width, info.plain));
     }
     if (!info.mnemonic2.Empty()) {
-      info.word_width += HeldColumn(1 + WidthOf(info.mnemonic2.In(line), tab_width, info.plain));
+      info.word_width += HeldColumn(1 + WidthOf(line, info.mnemonic2, tab_width, info.plain));
     }
   }
   if (!info.operands.Empty()) {
@@ -504,10 +571,9 @@ bool Describe(std::string_view line, bool complete, LineContext& context, int ta
     if (info.kind == LineKind::kCode && code_complete) {
       const std::size_t words_end = info.mnemonic2.Empty() ? info.mnemonic.end : info.mnemonic2.end;
       info.spaced = info.operands.begin - words_end > 1 || line[words_end] == '\t';
-      const std::string_view operands = info.operands.In(line);
-      const std::size_t field_end = FirstFieldEnd(operands, info.padded);
-      if (field_end != std::string_view::npos) {
-        info.field_end = HeldColumn(info.operand_column + WidthOf(Slice(operands, 0, field_end)));
+      Column field_width = 0;
+      if (FirstFieldEnd(line, info.operands, info.padded, field_width) != std::string_view::npos) {
+        info.field_end = HeldColumn(info.operand_column + field_width);
       }
     }
   }

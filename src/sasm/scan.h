@@ -229,14 +229,24 @@ inline std::size_t FindSemicolonOrQuote(std::string_view text, std::size_t from)
   const __m128i apostrophe = _mm_set1_epi8('\'');
   const __m128i quote = _mm_set1_epi8('"');
   const __m128i backquote = _mm_set1_epi8('`');
-  for (; i + 16 <= text.size(); i += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+  // A bit for each of the sixteen bytes from AT on that is one of them.
+  const auto matches = [&](std::size_t at) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
     const __m128i match = _mm_or_si128(
         _mm_or_si128(_mm_cmpeq_epi8(bytes, semicolon), _mm_cmpeq_epi8(bytes, apostrophe)),
         _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backquote)));
-    if (const int mask = _mm_movemask_epi8(match); mask != 0) {
-      return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
+    return static_cast<unsigned>(_mm_movemask_epi8(match));
+  };
+  for (; i + 16 <= text.size(); i += 16) {
+    if (const unsigned mask = matches(i); mask != 0) {
+      return i + static_cast<std::size_t>(std::countr_zero(mask));
     }
+  }
+  if (i < text.size() && text.size() >= 16) {
+    // The last sixteen bytes, less those before I, which were looked at above.
+    const std::size_t last = text.size() - 16;
+    const unsigned mask = matches(last) & (~0u << (i - last));
+    return mask != 0 ? last + static_cast<std::size_t>(std::countr_zero(mask)) : text.size();
   }
 #endif
   while (i < text.size()) {
@@ -284,11 +294,16 @@ inline Column AdvanceColumn(Column column, std::string_view text, int tab_width)
     // Runs without tabs and without UTF-8 take one column a byte.
     std::size_t count;
     const std::uint64_t word = LoadAt(text, i, count);
-    if (((word & kHighBits) | HasByte(word, '\t')) == 0) {
+    const std::uint64_t marked = (word & kHighBits) | HasByte(word, '\t');
+    if (marked == 0) {
       i += count;
       column += static_cast<Column>(count);
       continue;
     }
+    // The bytes before the first tab or UTF-8 byte take a column each, the same.
+    const std::size_t plain = FirstMarked(marked);
+    i += plain;
+    column += static_cast<Column>(plain);
     const char c = text[i++];
     if (c == '\t') {
       column = (column / tab_width + 1) * tab_width;

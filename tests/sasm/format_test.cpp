@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "sasm/keywords.h"
 #include "sasm/layout_cases.h"
+#include "sasm/line.h"
+#include "sasm/scan.h"
 #include "support/support.h"
 
 namespace sasm {
@@ -73,6 +79,8 @@ TEST(SasmLayout, PutsEachFieldInItsColumn) {
       {"MASM segment", "code segment public 'CODE'\n", Spaces(), "code    segment public 'CODE'\n"},
       {"UTF-8 label takes one column a character", "\xC3\xA9t\xC3\xA9: nop\n", Spaces(),
        "\xC3\xA9t\xC3\xA9:    nop\n"},
+      {"UTF-8 label longer than a word of eight bytes", "d\xC3\xA9j\xC3\xA0_vu: nop\n", Spaces(),
+       "d\xC3\xA9j\xC3\xA0_vu: nop\n"},
       {"tabs", "start: mov ax,1 ; c\n", Tabs(), "start:\tmov\tax, 1\t\t\t; c\n"},
       {"tabs overflow by one tab", "a_long_label: nop\n", Tabs(), "a_long_label:\tnop\n"},
       {"tabs round columns up to tab stops", "nop ; c\n", TabStops(4, 5, 12, 21),
@@ -90,6 +98,161 @@ TEST(SasmLayout, PutsEachFieldInItsColumn) {
        "\x9e mov edi, [ebp+8]\n"},
   };
   ExpectLayouts(cases);
+}
+
+TEST(SasmColumns, TabsAndUtf8AnywhereInAWord) {
+  struct Case {
+    std::string_view text;
+    Column from;
+    int tab_width;
+    Column expected;
+  };
+  const Case cases[] = {
+      {"", 3, 8, 3},
+      {"abc", 0, 8, 3},
+      {"abcdefghij", 2, 8, 12},
+      {"abc\tx", 0, 8, 9},
+      {"abc\tx", 5, 4, 13},
+      {"abcdefghi\tx", 0, 8, 17},
+      {"\t\t", 1, 4, 8},
+      {"ab\xC3\xA9"
+       "cdefgh\xC3\xA0",
+       0, 8, 10},
+      {"\xC3\xA9\tx", 0, 8, 9},
+      {"abcdefg\xC3\xA9\ty", 0, 4, 13},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(AdvanceColumn(c.from, c.text, c.tab_width), c.expected) << c.text;
+  }
+}
+
+TEST(SasmColumns, SemicolonsAndQuotesFoundAtAnyPlace) {
+  // Lengths on both sides of the eight and sixteen bytes looked at together, searched from every
+  // place, against a search byte by byte.
+  for (std::size_t size = 1; size <= 40; ++size) {
+    for (std::size_t at = 0; at < size; ++at) {
+      for (const char mark : {';', '\'', '"', '`'}) {
+        std::string text(size, 'a');
+        text[at] = mark;
+        for (std::size_t from = 0; from <= size; ++from) {
+          const std::size_t expected = std::min(text.find_first_of(";'\"`", from), size);
+          EXPECT_EQ(FindSemicolonOrQuote(text, from), expected) << text << " from " << from;
+        }
+      }
+    }
+  }
+}
+
+TEST(SasmWords, KnownInAnyCaseAndOnlyWhole) {
+  struct Case {
+    std::string_view word;
+    unsigned kinds;
+  };
+  const Case cases[] = {
+      {"db", kNamesLabel},
+      {"DB", kNamesLabel},
+      {"Lock", kPrefix},
+      {"ENDIF", kCondition},
+      {"Fardata?", 0},
+      {".fardata?", kSection},
+      {".FarData", kSection},
+      {"section_", 0},
+      {"SECTION_TEXT", kSection},
+      {"elseifidni", kCondition},
+      {"CalmInstruction", kAfterEnd},
+      {"calminstructions", 0},
+      {"calminstructionsx", 0},
+      {".8086", kSection},
+      {"calminstructio", 0},
+      {".386", kSection},
+      {".x86", 0},
+      {"d", 0},
+      {"", 0},
+      {"db ", 0},
+      {std::string_view("db\0", 3), 0},
+      {"d\xC2\xA0", 0},
+      {"\xC4"
+       "b",
+       0},
+      {"[db", 0},
+      {"@db", 0},
+      {"dz", kNamesLabel},
+      {"dZ", kNamesLabel},
+      {"d{", 0},
+      {"d:", 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Classify(c.word), c.kinds) << c.word;
+    // Within a line, the bytes around the word do not count.
+    const std::string line = "x " + std::string(c.word) + " equ\tdb";
+    EXPECT_EQ(Classify(line, 2, 2 + c.word.size()), c.kinds) << c.word;
+    const std::string tail = "x " + std::string(c.word);
+    EXPECT_EQ(Classify(tail, 2, tail.size()), c.kinds) << c.word;
+  }
+}
+
+TEST(SasmLines, FirstFieldOfTheOperands) {
+  struct Case {
+    std::string_view line;
+    std::int32_t field_end;  // -1: a tab stood before its end
+    bool padded;
+  };
+  const Case cases[] = {
+      {"mov ax,bx", 6, false},
+      {"mov ax", 6, false},
+      {"mov ax  ,bx", 8, true},
+      {"mov a  b", 8, true},
+      {"mov a 'x  y' ,b", 13, false},
+      {"mov a\t,b", -1, false},
+      {"mov a  \t,b", -1, true},
+      {"mov 'a\tb',c", -1, false},
+      {"mov abcdefg  h,x", 14, true},
+      {"mov abcdefgh ,x", 13, false},
+      {"mov abcdefghijklmnopq  ,x", 23, true},
+      {"mov \xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9  ,x", 11, true},
+      {"mov 'a,\xC3\xA9', b", 9, false},
+      {"mov `a\\`  b`  ,x", 14, true},
+      {"mov `a\\`  b`,x", 12, false},
+      {"mov 'abc", 8, false},
+      {"mov x ; c,  d", 5, false},
+  };
+  for (const Case& c : cases) {
+    LineContext context;
+    LineInfo info;
+    ClassifyLine(c.line, context, 8, info);
+    EXPECT_EQ(info.operand_column, 4) << c.line;
+    EXPECT_EQ(info.field_end, c.field_end) << c.line;
+    EXPECT_EQ(info.padded, c.padded) << c.line;
+  }
+}
+
+TEST(SasmLines, WhereTheCodeStarts) {
+  struct Case {
+    std::string_view line;
+    std::int32_t code_column;  // with tabs four apart
+  };
+  const Case cases[] = {
+      {"nop", 0},
+      {"    nop", 4},
+      {"       nop", 7},
+      {"        nop", 8},
+      {"            nop", 12},
+      {"                 nop", 17},
+      {"   \tnop", 4},
+      {"     \tnop", 8},
+      {"\t       nop", 11},
+      {"          \t  nop", 14},
+      {"    \f  nop", 2},
+      {"         \f nop", 1},
+      {"  \f\tnop", 4},
+  };
+  for (const Case& c : cases) {
+    LineContext context;
+    LineInfo info;
+    ClassifyLine(c.line, context, 4, info);
+    EXPECT_EQ(info.code_column, c.code_column) << c.line;
+    EXPECT_EQ(info.code.In(c.line), "nop") << c.line;
+  }
 }
 
 /// Layouts with the opt-in rules on, alone and together.
