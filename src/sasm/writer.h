@@ -45,11 +45,21 @@ class LineWriter {
   }
 
   void Append(char c) {
+    // A character of one column keeps the count up to date: a line's fields are mostly joined by
+    // them, and a count that has fallen behind costs a scan of what was written.
+    if (counted_ == out_.size() && c != '\t' && static_cast<unsigned char>(c) < 0x80) {
+      ++column_;
+      ++counted_;
+    }
     out_.push_back(c);
     empty_ = false;
   }
 
   void AppendBlanks(std::size_t count) {
+    if (counted_ == out_.size()) {
+      column_ += static_cast<Column>(count);
+      counted_ += count;
+    }
     out_.append(count, ' ');
     empty_ = empty_ && count == 0;
   }
