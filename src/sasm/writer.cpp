@@ -48,21 +48,69 @@ void LineWriter::MoveExactlyTo(Column column) {
   empty_ = false;
 }
 
+namespace {
+
+/// Stretches of a text that are written as they stand, joined into one append while they follow
+/// each other: most operands differ from their input in a few blanks at most.
+class Runs {
+ public:
+  Runs(std::string_view text, LineWriter& writer) : text_(text), writer_(writer) {}
+  Runs(const Runs&) = delete;
+  Runs& operator=(const Runs&) = delete;
+  ~Runs() { Flush(); }
+
+  /// Writes TEXT[FROM, TO).
+  void Copy(std::size_t from, std::size_t to) {
+    if (from != end_) {
+      Flush();
+      begin_ = from;
+    }
+    end_ = to;
+  }
+
+  /// Writes a blank before TEXT[AT]: the one that stands there when there is one.
+  void Blank(std::size_t at) {
+    if (at > 0 && text_[at - 1] == ' ') {
+      Copy(at - 1, at);
+    } else {
+      Flush();
+      writer_.Append(' ');
+    }
+  }
+
+  void Flush() {
+    if (end_ > begin_) {
+      writer_.Append(Slice(text_, begin_, end_));
+    }
+    begin_ = end_ = 0;
+  }
+
+ private:
+  std::string_view text_;
+  LineWriter& writer_;
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+};
+
+}  // namespace
+
 void OperandWriter::Write(std::string_view operands, LineWriter& writer) {
+  Runs runs(operands, writer);
   std::size_t i = 0;
   while (i < operands.size()) {
     if (mode_ == Mode::kString) {
       const std::size_t end = CloseString(operands, i, quote_);
       if (end == std::string_view::npos) {
-        writer.Append(Slice(operands, i, operands.size()));
+        runs.Copy(i, operands.size());
         return;
       }
-      writer.Append(Slice(operands, i, end));
+      runs.Copy(i, end);
       mode_ = Mode::kPlain;
       i = end;
       continue;
     }
     if (mode_ == Mode::kLiteral) {
+      runs.Flush();
       i = WriteLiteral(operands, i, writer);
       continue;
     }
@@ -73,31 +121,31 @@ void OperandWriter::Write(std::string_view operands, LineWriter& writer) {
       continue;
     }
     if (c == ',') {
-      writer.Append(c);
+      runs.Copy(i, i + 1);
       blank_pending_ = true;
       ++i;
       continue;
     }
     if (blank_pending_) {
-      writer.Append(' ');
+      runs.Blank(i);
       blank_pending_ = false;
     }
     if (IsQuote(c)) {
       quote_ = {c, false};
       mode_ = Mode::kString;
-      writer.Append(c);
+      runs.Copy(i, i + 1);
       ++i;
     } else if (c == '<') {
       depth_ = 1;
       mode_ = Mode::kLiteral;
-      writer.Append(c);
+      runs.Copy(i, i + 1);
       ++i;
     } else {
       std::size_t end = i + 1;
       while (end < operands.size() && !Is(operands[end], kBlank | kComma | kQuote | kAngle)) {
         ++end;
       }
-      writer.Append(Slice(operands, i, end));
+      runs.Copy(i, end);
       i = end;
     }
   }
