@@ -258,7 +258,7 @@ Columns BlockLayout::Measure(std::span<const HeldLine> lines) {
       needs_[set].push_back(Start(column) + info.word_width + 1);
     }
     if (info.field_end >= 0) {
-      ends_.push_back({set, lines[i].indent, info.field_end, i});
+      ends_.emplace_back(set, lines[i].indent, info.field_end, i);
       padding = padding || info.spaced || info.padded;
     }
   }
@@ -275,11 +275,9 @@ void BlockLayout::FindTables(std::span<const HeldLine> lines, const Columns& col
   // A line whose mnemonic reaches its operand column cannot keep its operands' places.
   std::erase_if(ends_, [&](const FieldEnd& end) {
     const LineInfo& info = lines[end.line].info;
-    return Start(columns.MnemonicOf(info)) + info.word_width >= columns.operands[end.set];
+    return Start(columns.MnemonicOf(info)) + info.word_width >= columns.operands[end.Set()];
   });
-  std::sort(ends_.begin(), ends_.end(), [](const FieldEnd& a, const FieldEnd& b) {
-    return std::tie(a.set, a.indent, a.column) < std::tie(b.set, b.indent, b.column);
-  });
+  std::sort(ends_.begin(), ends_.end());
   // Lines of a set whose first fields ended in one column (at a comma, or at the end of a
   // single operand) make a table when they were padded to line up. A line belongs to it when its
   // operands started furthest left, or when it shows the padding: its operands started after more
@@ -288,8 +286,7 @@ void BlockLayout::FindTables(std::span<const HeldLine> lines, const Columns& col
   for (std::size_t first = 0; first < ends_.size();) {
     std::size_t last = first;
     Column left = lines[ends_[first].line].info.operand_column;
-    while (last < ends_.size() && ends_[last].set == ends_[first].set &&
-           ends_[last].indent == ends_[first].indent && ends_[last].column == ends_[first].column) {
+    while (last < ends_.size() && ends_[last].SameColumn(ends_[first])) {
       left = std::min<Column>(left, lines[ends_[last].line].info.operand_column);
       ++last;
     }

@@ -3,6 +3,8 @@
 // long to hold, which stands alone.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <iterator>
 #include <span>
 #include <string>
@@ -131,10 +133,30 @@ class BlockLayout {
   /// A line whose operands may stand in an aligned table, by the column where their first field
   /// ended.
   struct FieldEnd {
-    Columns::OperandSet set = Columns::kOthers;
-    Column indent = 0;  // lines nested apart are laid out apart
-    Column column = 0;
+    // The set, the level (lines nested apart are laid out apart) and the column in one number
+    // that orders them so: the level stands in it whole up to kLevels, beside it otherwise.
+    std::uint64_t key = 0;
+    Column indent = 0;
     std::size_t line = 0;
+
+    static constexpr Column kLevels = Column{1} << 30;
+
+    FieldEnd(Columns::OperandSet set, Column indent_in, std::int32_t column, std::size_t line_in)
+        : key(std::uint64_t{set} << 62 |
+              static_cast<std::uint64_t>(std::min(indent_in, kLevels)) << 31 |
+              static_cast<std::uint32_t>(column)),
+          indent(indent_in),
+          line(line_in) {}
+
+    [[nodiscard]] Columns::OperandSet Set() const {
+      return static_cast<Columns::OperandSet>(key >> 62);
+    }
+    [[nodiscard]] bool operator<(const FieldEnd& other) const {
+      return key < other.key || (key == other.key && indent < other.indent);
+    }
+    [[nodiscard]] bool SameColumn(const FieldEnd& other) const {
+      return key == other.key && indent == other.indent;
+    }
   };
 
   /// The columns of the block, but for the comments; marks aligned tables in pads_.
