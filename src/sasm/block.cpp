@@ -258,7 +258,7 @@ Columns BlockLayout::Measure(std::span<const HeldLine> lines) {
       needs_[set].push_back(Start(column) + info.word_width + 1);
     }
     if (info.field_end >= 0) {
-      ends_.emplace_back(set, lines[i].indent, info.field_end, i);
+      ends_.push_back({set, lines[i].indent, info.field_end, i});
       padding = padding || info.spaced || info.padded;
     }
   }
@@ -275,42 +275,57 @@ void BlockLayout::FindTables(std::span<const HeldLine> lines, const Columns& col
   // A line whose mnemonic reaches its operand column cannot keep its operands' places.
   std::erase_if(ends_, [&](const FieldEnd& end) {
     const LineInfo& info = lines[end.line].info;
-    return Start(columns.MnemonicOf(info)) + info.word_width >= columns.operands[end.Set()];
+    return Start(columns.MnemonicOf(info)) + info.word_width >= columns.operands[end.set];
   });
-  std::sort(ends_.begin(), ends_.end());
   // Lines of a set whose first fields ended in one column (at a comma, or at the end of a
-  // single operand) make a table when they were padded to line up. A line belongs to it when its
-  // operands started furthest left, or when it shows the padding: its operands started after more
-  // than a blank, or blanks stood together in its first field. A line that shows none ended there
-  // by chance.
-  for (std::size_t first = 0; first < ends_.size();) {
-    std::size_t last = first;
-    Column left = lines[ends_[first].line].info.operand_column;
-    while (last < ends_.size() && ends_[last].SameColumn(ends_[first])) {
-      left = std::min<Column>(left, lines[ends_[last].line].info.operand_column);
-      ++last;
-    }
-    const auto member = [&](std::size_t k) {
-      const LineInfo& info = lines[ends_[k].line].info;
-      return info.operand_column == left || info.padded || info.spaced;
-    };
-    std::size_t members = 0;
-    bool padding = false;  // a member started right of the others, or padded its first field
-    for (std::size_t k = first; k < last; ++k) {
-      if (member(k)) {
-        const LineInfo& info = lines[ends_[k].line].info;
-        ++members;
-        padding = padding || info.operand_column > left || info.padded;
+  // single operand) make a table when they were padded to line up. They are gathered by a hash
+  // of that column, which costs less than sorting them.
+  std::size_t size = 4;
+  while (size < ends_.size() * 2) {
+    size *= 2;
+  }
+  slots_.assign(size, 0);
+  tables_.clear();
+  for (FieldEnd& end : ends_) {
+    const Column operand_column = lines[end.line].info.operand_column;
+    std::uint64_t hash = static_cast<std::uint64_t>(end.column) * 0x9E3779B97F4A7C15U;
+    hash ^= static_cast<std::uint64_t>(end.indent) * 0xC2B2AE3D27D4EB4FU + end.set;
+    for (std::size_t slot = (hash >> 32) & (size - 1);; slot = (slot + 1) & (size - 1)) {
+      if (slots_[slot] == 0) {
+        tables_.push_back({&end, operand_column});
+        slots_[slot] = tables_.size();
+        end.table = tables_.size() - 1;
+        break;
+      }
+      Table& table = tables_[slots_[slot] - 1];
+      if (table.first->column == end.column && table.first->set == end.set &&
+          table.first->indent == end.indent) {
+        table.left = std::min(table.left, operand_column);
+        end.table = slots_[slot] - 1;
+        break;
       }
     }
-    if (members > 1 && padding) {
-      for (std::size_t k = first; k < last; ++k) {
-        if (member(k)) {
-          pads_[ends_[k].line] = lines[ends_[k].line].info.operand_column - left;
-        }
-      }
+  }
+  // A line belongs to its table when its operands started furthest left, or when it shows the
+  // padding: its operands started after more than a blank, or blanks stood together in its first
+  // field. A line that shows none ended there by chance.
+  const auto member = [&](const FieldEnd& end) {
+    const LineInfo& info = lines[end.line].info;
+    return info.operand_column == tables_[end.table].left || info.padded || info.spaced;
+  };
+  for (const FieldEnd& end : ends_) {
+    if (member(end)) {
+      const LineInfo& info = lines[end.line].info;
+      Table& table = tables_[end.table];
+      ++table.members;
+      table.padding = table.padding || info.operand_column > table.left || info.padded;
     }
-    first = last;
+  }
+  for (const FieldEnd& end : ends_) {
+    const Table& table = tables_[end.table];
+    if (table.members > 1 && table.padding && member(end)) {
+      pads_[end.line] = lines[end.line].info.operand_column - table.left;
+    }
   }
 }
 

@@ -3,7 +3,6 @@
 // long to hold, which stands alone.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <span>
@@ -133,30 +132,19 @@ class BlockLayout {
   /// A line whose operands may stand in an aligned table, by the column where their first field
   /// ended.
   struct FieldEnd {
-    // The set, the level (lines nested apart are laid out apart) and the column in one number
-    // that orders them so: the level stands in it whole up to kLevels, beside it otherwise.
-    std::uint64_t key = 0;
-    Column indent = 0;
+    Columns::OperandSet set = Columns::kOthers;
+    Column indent = 0;  // lines nested apart are laid out apart
+    std::int32_t column = 0;
     std::size_t line = 0;
+    std::size_t table = 0;  // in tables_, with the others of its set, level and column
+  };
 
-    static constexpr Column kLevels = Column{1} << 30;
-
-    FieldEnd(Columns::OperandSet set, Column indent_in, std::int32_t column, std::size_t line_in)
-        : key(std::uint64_t{set} << 62 |
-              static_cast<std::uint64_t>(std::min(indent_in, kLevels)) << 31 |
-              static_cast<std::uint32_t>(column)),
-          indent(indent_in),
-          line(line_in) {}
-
-    [[nodiscard]] Columns::OperandSet Set() const {
-      return static_cast<Columns::OperandSet>(key >> 62);
-    }
-    [[nodiscard]] bool operator<(const FieldEnd& other) const {
-      return key < other.key || (key == other.key && indent < other.indent);
-    }
-    [[nodiscard]] bool SameColumn(const FieldEnd& other) const {
-      return key == other.key && indent == other.indent;
-    }
+  /// The lines of ends_ whose first fields ended in one column, of one set and level.
+  struct Table {
+    const FieldEnd* first = nullptr;  // tells the set, level and column
+    Column left = 0;                  // where their operands started furthest left
+    std::size_t members = 0;
+    bool padding = false;  // a member started right of the others, or padded its first field
   };
 
   /// The columns of the block, but for the comments; marks aligned tables in pads_.
@@ -182,6 +170,8 @@ class BlockLayout {
   std::vector<Column> needs_[Columns::kOperandSets];
   std::vector<std::size_t> members_;  // the lines with mnemonics that take a column
   std::vector<FieldEnd> ends_;
+  std::vector<Table> tables_;
+  std::vector<std::size_t> slots_;  // tables_ by a hash of their column, 1 up; 0 for none
 };
 
 }  // namespace sasm
