@@ -340,26 +340,36 @@ void BlockLayout::LayOut(std::string_view text, std::span<const HeldLine> lines,
   OperandWriter operands;
   Columns shifted;
   needs_[0].clear();
-  for (const HeldLine& held : lines) {
-    const std::string_view line = Slice(text, held.start, held.start + held.size);
-    const LineInfo& info = held.info;
-    AppendPageBreaks(Slice(line, 0, info.page_break), scratch_);
+  {
     LineWriter writer(scratch_, layout_);
-    const TailStart start = WriteCodeHead(line, info, ColumnsOf(columns, held, shifted),
-                                          pads_[rendered_.size()], layout_, carry, writer);
-    WriteTail(line, info, start, layout_.tab_width, operands, writer);
-    if (info.comment.Empty()) {
-      scratch_.append(held.line_end);
-      rendered_.push_back({scratch_.size(), 0, true});
-      continue;
-    }
-    rendered_.push_back({scratch_.size(), writer.Now(), writer.Empty()});
-    if (!info.code.Empty()) {
-      needs_[0].push_back(rendered_.back().column - held.indent + 1);
+    for (const HeldLine& held : lines) {
+      const std::string_view line = Slice(text, held.start, held.start + held.size);
+      const LineInfo& info = held.info;
+      if (info.page_break > 0) {
+        for (const char c : Slice(line, 0, info.page_break)) {
+          if (!IsBlank(c)) {
+            writer.Append(c);
+          }
+        }
+      }
+      writer.StartLine();
+      const TailStart start = WriteCodeHead(line, info, ColumnsOf(columns, held, shifted),
+                                            pads_[rendered_.size()], layout_, carry, writer);
+      WriteTail(line, info, start, layout_.tab_width, operands, writer);
+      if (info.comment.Empty()) {
+        writer.Append(held.line_end);
+        rendered_.push_back({writer.Size(), 0, true});
+        continue;
+      }
+      rendered_.push_back({writer.Size(), writer.Now(), writer.Empty()});
+      if (!info.code.Empty()) {
+        needs_[0].push_back(rendered_.back().column - held.indent + 1);
+      }
     }
   }
   columns.comment = Widen(needs_[0], layout_.comment_column);
   std::size_t copied = 0;
+  LineWriter writer(out, layout_);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const LineInfo& info = lines[i].info;
     if (info.comment.Empty()) {
@@ -369,19 +379,19 @@ void BlockLayout::LayOut(std::string_view text, std::span<const HeldLine> lines,
       carry.comment_input = -1;
     }
     const Rendered& code = rendered_[i];
-    out.append(Slice(scratch_, copied, code.end));
+    writer.Append(Slice(scratch_, copied, code.end));
     copied = code.end;
     const std::string_view line = Slice(text, lines[i].start, lines[i].start + lines[i].size);
     // Where a comment after code stood matters only to a comment line under it.
     const bool below = i + 1 == lines.size() || lines[i + 1].info.kind == LineKind::kComment;
     const Column input =
         below || info.code.Empty() ? CommentColumn(line, info, layout_.tab_width) : -1;
-    LineWriter writer(out, layout_, code.column, code.empty);
+    writer.StartLine(code.column, code.empty);
     MoveToComment(info, input, ColumnsOf(columns, lines[i], shifted), carry, writer);
     writer.Append(info.comment.In(line));
-    out.append(lines[i].line_end);
+    writer.Append(lines[i].line_end);
   }
-  out.append(Slice(scratch_, copied, scratch_.size()));
+  writer.Append(Slice(scratch_, copied, scratch_.size()));
   if (!lines.empty() && lines.back().info.comment.Empty()) {
     carry.comment_input = -1;
   }

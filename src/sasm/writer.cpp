@@ -1,10 +1,17 @@
 #include "sasm/writer.h"
 
+#include <algorithm>
+
 namespace sasm {
 
+void LineWriter::Grow(std::size_t count) {
+  constexpr std::size_t kAhead = 256;  // a line's worth, most often
+  out_.resize(end_ + std::max(count, kAhead));
+}
+
 Column LineWriter::Count() {
-  column_ = AdvanceColumn(column_, Slice(out_, counted_, out_.size()), layout_.tab_width);
-  counted_ = out_.size();
+  column_ = AdvanceColumn(column_, Slice(out_, counted_, end_), layout_.tab_width);
+  counted_ = end_;
   return column_;
 }
 
@@ -17,13 +24,12 @@ void LineWriter::MoveTo(Column column) {
   }
   const Column reached = Reach(now, column, layout_);
   if (layout_.tabs) {
-    out_.append(static_cast<std::size_t>(reached / layout_.tab_width - now / layout_.tab_width),
-                '\t');
+    Fill(static_cast<std::size_t>(reached / layout_.tab_width - now / layout_.tab_width), '\t');
   } else {
-    out_.append(static_cast<std::size_t>(reached - now), ' ');
+    Fill(static_cast<std::size_t>(reached - now), ' ');
   }
   column_ = reached;
-  counted_ = out_.size();
+  counted_ = end_;
   empty_ = false;
 }
 
@@ -38,13 +44,14 @@ void LineWriter::MoveExactlyTo(Column column) {
   if (layout_.tabs) {
     for (Column stop = (now / layout_.tab_width + 1) * layout_.tab_width; stop <= column;
          stop += layout_.tab_width) {
-      out_.push_back('\t');
+      *Room(1) = '\t';
+      ++end_;
       now = stop;
     }
   }
-  out_.append(static_cast<std::size_t>(column - now), ' ');
+  Fill(static_cast<std::size_t>(column - now), ' ');
   column_ = column;
-  counted_ = out_.size();
+  counted_ = end_;
   empty_ = false;
 }
 
