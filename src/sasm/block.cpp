@@ -357,7 +357,10 @@ void BlockLayout::LayOut(std::string_view text, std::span<const HeldLine> lines,
                                             pads_[rendered_.size()], layout_, carry, writer);
       WriteTail(line, info, start, layout_.tab_width, operands, writer);
       if (info.comment.Empty()) {
-        writer.Append(held.line_end);
+        // A byte or two: copied as such rather than by a call to copy.
+        for (const char c : held.line_end) {
+          writer.Append(c);
+        }
         rendered_.push_back({writer.Size(), 0, true});
         continue;
       }
