@@ -254,11 +254,13 @@ Columns BlockLayout::Measure(std::span<const HeldLine> lines) {
       continue;
     }
     const Columns::OperandSet set = columns.OperandSetOf(info);
+    const Column reach = Start(column) + info.word_width;
     if (info.prefix.Empty()) {
-      needs_[set].push_back(Start(column) + info.word_width + 1);
+      needs_[set].push_back(reach + 1);
     }
     if (info.field_end >= 0) {
-      ends_.push_back({set, lines[i].indent, info.field_end, i});
+      ends_.push_back({set, lines[i].indent, info.field_end, i, reach, info.operand_column,
+                       info.spaced || info.padded, info.padded});
       padding = padding || info.spaced || info.padded;
     }
   }
@@ -266,20 +268,16 @@ Columns BlockLayout::Measure(std::span<const HeldLine> lines) {
     columns.operands[set] = Widen(needs_[set], layout_.operand_column);
   }
   if (ends_.size() > 1 && padding) {
-    FindTables(lines, columns);
+    FindTables(columns);
   }
   return columns;
 }
 
-void BlockLayout::FindTables(std::span<const HeldLine> lines, const Columns& columns) {
-  // A line whose mnemonic reaches its operand column cannot keep its operands' places.
-  std::erase_if(ends_, [&](const FieldEnd& end) {
-    const LineInfo& info = lines[end.line].info;
-    return Start(columns.MnemonicOf(info)) + info.word_width >= columns.operands[end.set];
-  });
+void BlockLayout::FindTables(const Columns& columns) {
   // Lines of a set whose first fields ended in one column (at a comma, or at the end of a
   // single operand) make a table when they were padded to line up. They are gathered by a hash
   // of that column, which costs less than sorting them.
+  constexpr std::size_t kNone = ~std::size_t{0};  // a line that cannot stand in a table
   std::size_t size = 4;
   while (size < ends_.size() * 2) {
     size *= 2;
@@ -287,12 +285,16 @@ void BlockLayout::FindTables(std::span<const HeldLine> lines, const Columns& col
   slots_.assign(size, 0);
   tables_.clear();
   for (FieldEnd& end : ends_) {
-    const Column operand_column = lines[end.line].info.operand_column;
+    // A line whose mnemonic reaches its operand column cannot keep its operands' places.
+    if (end.reach >= columns.operands[end.set]) {
+      end.table = kNone;
+      continue;
+    }
     std::uint64_t hash = static_cast<std::uint64_t>(end.column) * 0x9E3779B97F4A7C15U;
     hash ^= static_cast<std::uint64_t>(end.indent) * 0xC2B2AE3D27D4EB4FU + end.set;
     for (std::size_t slot = (hash >> 32) & (size - 1);; slot = (slot + 1) & (size - 1)) {
       if (slots_[slot] == 0) {
-        tables_.push_back({&end, operand_column});
+        tables_.push_back({&end, end.operands});
         slots_[slot] = tables_.size();
         end.table = tables_.size() - 1;
         break;
@@ -300,31 +302,30 @@ void BlockLayout::FindTables(std::span<const HeldLine> lines, const Columns& col
       Table& table = tables_[slots_[slot] - 1];
       if (table.first->column == end.column && table.first->set == end.set &&
           table.first->indent == end.indent) {
-        table.left = std::min(table.left, operand_column);
+        table.left = std::min(table.left, end.operands);
         end.table = slots_[slot] - 1;
         break;
       }
     }
   }
   // A line belongs to its table when its operands started furthest left, or when it shows the
-  // padding: its operands started after more than a blank, or blanks stood together in its first
-  // field. A line that shows none ended there by chance.
+  // padding. A line that shows none ended there by chance.
   const auto member = [&](const FieldEnd& end) {
-    const LineInfo& info = lines[end.line].info;
-    return info.operand_column == tables_[end.table].left || info.padded || info.spaced;
+    return end.table != kNone && (end.operands == tables_[end.table].left || end.shows_padding);
   };
   for (const FieldEnd& end : ends_) {
     if (member(end)) {
-      const LineInfo& info = lines[end.line].info;
       Table& table = tables_[end.table];
       ++table.members;
-      table.padding = table.padding || info.operand_column > table.left || info.padded;
+      table.padding = table.padding || end.operands > table.left || end.padded;
     }
   }
   for (const FieldEnd& end : ends_) {
-    const Table& table = tables_[end.table];
-    if (table.members > 1 && table.padding && member(end)) {
-      pads_[end.line] = lines[end.line].info.operand_column - table.left;
+    if (member(end)) {
+      const Table& table = tables_[end.table];
+      if (table.members > 1 && table.padding) {
+        pads_[end.line] = end.operands - table.left;
+      }
     }
   }
 }

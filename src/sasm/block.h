@@ -136,7 +136,12 @@ class BlockLayout {
     Column indent = 0;  // lines nested apart are laid out apart
     std::int32_t column = 0;
     std::size_t line = 0;
-    std::size_t table = 0;  // in tables_, with the others of its set, level and column
+    Column reach = 0;            // where its mnemonic ends
+    Column operands = 0;         // where its operands started
+    bool shows_padding = false;  // its operands started after more than a blank, or blanks stood
+                                 // together in its first field
+    bool padded = false;         // the latter
+    std::size_t table = 0;       // in tables_, with the others of its set, level and column
   };
 
   /// The lines of ends_ whose first fields ended in one column, of one set and level.
@@ -151,7 +156,7 @@ class BlockLayout {
   Columns Measure(std::span<const HeldLine> lines);
 
   /// Marks in pads_ the lines of ends_ whose operands stand in aligned tables.
-  void FindTables(std::span<const HeldLine> lines, const Columns& columns);
+  void FindTables(const Columns& columns);
 
   /// Where a field written at COLUMN starts on a line that holds nothing before it.
   [[nodiscard]] Column Start(Column column) const;
