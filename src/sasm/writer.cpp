@@ -15,24 +15,6 @@ Column LineWriter::Count() {
   return column_;
 }
 
-void LineWriter::MoveTo(Column column) {
-  const Column now = Now();
-  // Only an empty line is at column 0 without a separator: text that takes no column of its own
-  // (a stray UTF-8 continuation byte) still needs one after it.
-  if (now >= column && empty_) {
-    return;
-  }
-  const Column reached = Reach(now, column, layout_);
-  if (layout_.tabs) {
-    Fill(static_cast<std::size_t>(reached / layout_.tab_width - now / layout_.tab_width), '\t');
-  } else {
-    Fill(static_cast<std::size_t>(reached - now), ' ');
-  }
-  column_ = reached;
-  counted_ = end_;
-  empty_ = false;
-}
-
 void LineWriter::MoveExactlyTo(Column column) {
   Column now = Now();
   if (now >= column) {

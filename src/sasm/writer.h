@@ -89,8 +89,24 @@ class LineWriter {
     empty_ = empty_ && count == 0;
   }
 
-  /// Moves to COLUMN as Reach() says.
-  void MoveTo(Column column);
+  /// Moves to COLUMN as Reach() says. Inline: every field of a line is moved to.
+  void MoveTo(Column column) {
+    const Column now = Now();
+    // Only an empty line is at column 0 without a separator: text that takes no column of its
+    // own (a stray UTF-8 continuation byte) still needs one after it.
+    if (now >= column && empty_) {
+      return;
+    }
+    const Column reached = Reach(now, column, layout_);
+    if (layout_.tabs) {
+      Fill(static_cast<std::size_t>(reached / layout_.tab_width - now / layout_.tab_width), '\t');
+    } else {
+      Fill(static_cast<std::size_t>(reached - now), ' ');
+    }
+    column_ = reached;
+    counted_ = end_;
+    empty_ = false;
+  }
 
   /// Moves to COLUMN exactly, with tabs as far as they go and blanks after them; when the line
   /// already reaches it, one blank further.
