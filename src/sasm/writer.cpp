@@ -40,13 +40,11 @@ void LineWriter::MoveExactlyTo(Column column) {
 namespace {
 
 /// Stretches of a text that are written as they stand, joined into one append while they follow
-/// each other: most operands differ from their input in a few blanks at most.
+/// each other: most operands differ from their input in a few blanks at most. Flush() writes what
+/// is held.
 class Runs {
  public:
   Runs(std::string_view text, LineWriter& writer) : text_(text), writer_(writer) {}
-  Runs(const Runs&) = delete;
-  Runs& operator=(const Runs&) = delete;
-  ~Runs() { Flush(); }
 
   /// Writes TEXT[FROM, TO).
   void Copy(std::size_t from, std::size_t to) {
@@ -91,6 +89,7 @@ void OperandWriter::Write(std::string_view operands, LineWriter& writer) {
       const std::size_t end = CloseString(operands, i, quote_);
       if (end == std::string_view::npos) {
         runs.Copy(i, operands.size());
+        runs.Flush();
         return;
       }
       runs.Copy(i, end);
@@ -138,6 +137,7 @@ void OperandWriter::Write(std::string_view operands, LineWriter& writer) {
       i = end;
     }
   }
+  runs.Flush();
 }
 
 std::size_t OperandWriter::WriteLiteral(std::string_view operands, std::size_t from,
