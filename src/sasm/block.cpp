@@ -62,12 +62,8 @@ void WriteTail(std::string_view line, const LineInfo& info, TailStart start, int
 
 /// The columns of the block, COLUMNS, for LINE at its level: COLUMNS themselves at level 0, else
 /// SHIFTED made from them.
-const Columns& ColumnsOf(const Columns& columns, const HeldLine& line, Columns& shifted) {
-  if (line.indent == 0) {
-    return columns;
-  }
-  shifted = columns.Shifted(line.indent);
-  return shifted;
+inline const Columns& ColumnsOf(const Columns& columns, const HeldLine& line, Columns& shifted) {
+  return line.indent == 0 ? columns : shifted = columns.Shifted(line.indent);
 }
 
 }  // namespace
