@@ -331,15 +331,19 @@ void BlockLayout::LayOut(std::string_view text, std::span<const HeldLine> lines,
   pads_.assign(lines.size(), -1);
   Columns columns = Measure(lines);
   // The code of the lines goes to scratch_ first, and with it the line ends of the lines without
-  // a comment, which are then done; the others wait for the column of their comments.
+  // a comment, which are then done; the others wait for the column of their comments. Without
+  // comments, all are done as they are written.
+  const bool comments = std::any_of(
+      lines.begin(), lines.end(), [](const HeldLine& held) { return !held.info.comment.Empty(); });
   scratch_.clear();
   rendered_.clear();
   OperandWriter operands;
   Columns shifted;
   needs_[0].clear();
   {
-    LineWriter writer(scratch_, layout_);
-    for (const HeldLine& held : lines) {
+    LineWriter writer(comments ? scratch_ : out, layout_);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const HeldLine& held = lines[i];
       const std::string_view line = Slice(text, held.start, held.start + held.size);
       const LineInfo& info = held.info;
       if (info.page_break > 0) {
@@ -350,15 +354,17 @@ void BlockLayout::LayOut(std::string_view text, std::span<const HeldLine> lines,
         }
       }
       writer.StartLine();
-      const TailStart start = WriteCodeHead(line, info, ColumnsOf(columns, held, shifted),
-                                            pads_[rendered_.size()], layout_, carry, writer);
+      const TailStart start = WriteCodeHead(line, info, ColumnsOf(columns, held, shifted), pads_[i],
+                                            layout_, carry, writer);
       WriteTail(line, info, start, layout_.tab_width, operands, writer);
       if (info.comment.Empty()) {
         // A byte or two: copied as such rather than by a call to copy.
         for (const char c : held.line_end) {
           writer.Append(c);
         }
-        rendered_.push_back({writer.Size(), 0, true});
+        if (comments) {
+          rendered_.push_back({writer.Size(), 0, true});
+        }
         continue;
       }
       rendered_.push_back({writer.Size(), writer.Now(), writer.Empty()});
@@ -366,6 +372,12 @@ void BlockLayout::LayOut(std::string_view text, std::span<const HeldLine> lines,
         needs_[0].push_back(rendered_.back().column - held.indent + 1);
       }
     }
+  }
+  if (!comments) {
+    if (!lines.empty()) {
+      carry.comment_input = -1;  // for a comment line after the block
+    }
+    return;
   }
   columns.comment = Widen(needs_[0], layout_.comment_column);
   std::size_t copied = 0;
