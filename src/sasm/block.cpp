@@ -62,12 +62,8 @@ void WriteTail(std::string_view line, const LineInfo& info, TailStart start, int
 
 /// The columns of the block, COLUMNS, for LINE at its level: COLUMNS themselves at level 0, else
 /// SHIFTED made from them.
-const Columns& ColumnsOf(const Columns& columns, const HeldLine& line, Columns& shifted) {
-  if (line.indent == 0) {
-    return columns;
-  }
-  shifted = columns.Shifted(line.indent);
-  return shifted;
+inline const Columns& ColumnsOf(const Columns& columns, const HeldLine& line, Columns& shifted) {
+  return line.indent == 0 ? columns : shifted = columns.Shifted(line.indent);
 }
 
 }  // namespace
@@ -254,11 +250,13 @@ Columns BlockLayout::Measure(std::span<const HeldLine> lines) {
       continue;
     }
     const Columns::OperandSet set = columns.OperandSetOf(info);
+    const Column reach = Start(column) + info.word_width;
     if (info.prefix.Empty()) {
-      needs_[set].push_back(Start(column) + info.word_width + 1);
+      needs_[set].push_back(reach + 1);
     }
     if (info.field_end >= 0) {
-      ends_.push_back({set, lines[i].indent, info.field_end, i});
+      ends_.push_back({set, lines[i].indent, info.field_end, i, reach, info.operand_column,
+                       info.spaced || info.padded, info.padded});
       padding = padding || info.spaced || info.padded;
     }
   }
@@ -266,54 +264,65 @@ Columns BlockLayout::Measure(std::span<const HeldLine> lines) {
     columns.operands[set] = Widen(needs_[set], layout_.operand_column);
   }
   if (ends_.size() > 1 && padding) {
-    FindTables(lines, columns);
+    FindTables(columns);
   }
   return columns;
 }
 
-void BlockLayout::FindTables(std::span<const HeldLine> lines, const Columns& columns) {
-  // A line whose mnemonic reaches its operand column cannot keep its operands' places.
-  std::erase_if(ends_, [&](const FieldEnd& end) {
-    const LineInfo& info = lines[end.line].info;
-    return Start(columns.MnemonicOf(info)) + info.word_width >= columns.operands[end.set];
-  });
-  std::sort(ends_.begin(), ends_.end(), [](const FieldEnd& a, const FieldEnd& b) {
-    return std::tie(a.set, a.indent, a.column) < std::tie(b.set, b.indent, b.column);
-  });
+void BlockLayout::FindTables(const Columns& columns) {
   // Lines of a set whose first fields ended in one column (at a comma, or at the end of a
-  // single operand) make a table when they were padded to line up. A line belongs to it when its
-  // operands started furthest left, or when it shows the padding: its operands started after more
-  // than a blank, or blanks stood together in its first field. A line that shows none ended there
-  // by chance.
-  for (std::size_t first = 0; first < ends_.size();) {
-    std::size_t last = first;
-    Column left = lines[ends_[first].line].info.operand_column;
-    while (last < ends_.size() && ends_[last].set == ends_[first].set &&
-           ends_[last].indent == ends_[first].indent && ends_[last].column == ends_[first].column) {
-      left = std::min<Column>(left, lines[ends_[last].line].info.operand_column);
-      ++last;
+  // single operand) make a table when they were padded to line up. They are gathered by a hash
+  // of that column, which costs less than sorting them.
+  constexpr std::size_t kNone = ~std::size_t{0};  // a line that cannot stand in a table
+  std::size_t size = 4;
+  while (size < ends_.size() * 2) {
+    size *= 2;
+  }
+  slots_.assign(size, 0);
+  tables_.clear();
+  for (FieldEnd& end : ends_) {
+    // A line whose mnemonic reaches its operand column cannot keep its operands' places.
+    if (end.reach >= columns.operands[end.set]) {
+      end.table = kNone;
+      continue;
     }
-    const auto member = [&](std::size_t k) {
-      const LineInfo& info = lines[ends_[k].line].info;
-      return info.operand_column == left || info.padded || info.spaced;
-    };
-    std::size_t members = 0;
-    bool padding = false;  // a member started right of the others, or padded its first field
-    for (std::size_t k = first; k < last; ++k) {
-      if (member(k)) {
-        const LineInfo& info = lines[ends_[k].line].info;
-        ++members;
-        padding = padding || info.operand_column > left || info.padded;
+    std::uint64_t hash = static_cast<std::uint64_t>(end.column) * 0x9E3779B97F4A7C15U;
+    hash ^= static_cast<std::uint64_t>(end.indent) * 0xC2B2AE3D27D4EB4FU + end.set;
+    for (std::size_t slot = (hash >> 32) & (size - 1);; slot = (slot + 1) & (size - 1)) {
+      if (slots_[slot] == 0) {
+        tables_.push_back({&end, end.operands});
+        slots_[slot] = tables_.size();
+        end.table = tables_.size() - 1;
+        break;
+      }
+      Table& table = tables_[slots_[slot] - 1];
+      if (table.first->column == end.column && table.first->set == end.set &&
+          table.first->indent == end.indent) {
+        table.left = std::min(table.left, end.operands);
+        end.table = slots_[slot] - 1;
+        break;
       }
     }
-    if (members > 1 && padding) {
-      for (std::size_t k = first; k < last; ++k) {
-        if (member(k)) {
-          pads_[ends_[k].line] = lines[ends_[k].line].info.operand_column - left;
-        }
+  }
+  // A line belongs to its table when its operands started furthest left, or when it shows the
+  // padding. A line that shows none ended there by chance.
+  const auto member = [&](const FieldEnd& end) {
+    return end.table != kNone && (end.operands == tables_[end.table].left || end.shows_padding);
+  };
+  for (const FieldEnd& end : ends_) {
+    if (member(end)) {
+      Table& table = tables_[end.table];
+      ++table.members;
+      table.padding = table.padding || end.operands > table.left || end.padded;
+    }
+  }
+  for (const FieldEnd& end : ends_) {
+    if (member(end)) {
+      const Table& table = tables_[end.table];
+      if (table.members > 1 && table.padding) {
+        pads_[end.line] = end.operands - table.left;
       }
     }
-    first = last;
   }
 }
 
@@ -322,32 +331,57 @@ void BlockLayout::LayOut(std::string_view text, std::span<const HeldLine> lines,
   pads_.assign(lines.size(), -1);
   Columns columns = Measure(lines);
   // The code of the lines goes to scratch_ first, and with it the line ends of the lines without
-  // a comment, which are then done; the others wait for the column of their comments.
+  // a comment, which are then done; the others wait for the column of their comments. Without
+  // comments, all are done as they are written.
+  const bool comments = std::any_of(
+      lines.begin(), lines.end(), [](const HeldLine& held) { return !held.info.comment.Empty(); });
   scratch_.clear();
   rendered_.clear();
   OperandWriter operands;
   Columns shifted;
   needs_[0].clear();
-  for (const HeldLine& held : lines) {
-    const std::string_view line = Slice(text, held.start, held.start + held.size);
-    const LineInfo& info = held.info;
-    AppendPageBreaks(Slice(line, 0, info.page_break), scratch_);
-    LineWriter writer(scratch_, layout_);
-    const TailStart start = WriteCodeHead(line, info, ColumnsOf(columns, held, shifted),
-                                          pads_[rendered_.size()], layout_, carry, writer);
-    WriteTail(line, info, start, layout_.tab_width, operands, writer);
-    if (info.comment.Empty()) {
-      scratch_.append(held.line_end);
-      rendered_.push_back({scratch_.size(), 0, true});
-      continue;
+  {
+    LineWriter writer(comments ? scratch_ : out, layout_);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const HeldLine& held = lines[i];
+      const std::string_view line = Slice(text, held.start, held.start + held.size);
+      const LineInfo& info = held.info;
+      if (info.page_break > 0) {
+        for (const char c : Slice(line, 0, info.page_break)) {
+          if (!IsBlank(c)) {
+            writer.Append(c);
+          }
+        }
+      }
+      writer.StartLine();
+      const TailStart start = WriteCodeHead(line, info, ColumnsOf(columns, held, shifted), pads_[i],
+                                            layout_, carry, writer);
+      WriteTail(line, info, start, layout_.tab_width, operands, writer);
+      if (info.comment.Empty()) {
+        // A byte or two: copied as such rather than by a call to copy.
+        for (const char c : held.line_end) {
+          writer.Append(c);
+        }
+        if (comments) {
+          rendered_.push_back({writer.Size(), 0, true});
+        }
+        continue;
+      }
+      rendered_.push_back({writer.Size(), writer.Now(), writer.Empty()});
+      if (!info.code.Empty()) {
+        needs_[0].push_back(rendered_.back().column - held.indent + 1);
+      }
     }
-    rendered_.push_back({scratch_.size(), writer.Now(), writer.Empty()});
-    if (!info.code.Empty()) {
-      needs_[0].push_back(rendered_.back().column - held.indent + 1);
+  }
+  if (!comments) {
+    if (!lines.empty()) {
+      carry.comment_input = -1;  // for a comment line after the block
     }
+    return;
   }
   columns.comment = Widen(needs_[0], layout_.comment_column);
   std::size_t copied = 0;
+  LineWriter writer(out, layout_);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const LineInfo& info = lines[i].info;
     if (info.comment.Empty()) {
@@ -357,19 +391,19 @@ void BlockLayout::LayOut(std::string_view text, std::span<const HeldLine> lines,
       carry.comment_input = -1;
     }
     const Rendered& code = rendered_[i];
-    out.append(Slice(scratch_, copied, code.end));
+    writer.Append(Slice(scratch_, copied, code.end));
     copied = code.end;
     const std::string_view line = Slice(text, lines[i].start, lines[i].start + lines[i].size);
     // Where a comment after code stood matters only to a comment line under it.
     const bool below = i + 1 == lines.size() || lines[i + 1].info.kind == LineKind::kComment;
     const Column input =
         below || info.code.Empty() ? CommentColumn(line, info, layout_.tab_width) : -1;
-    LineWriter writer(out, layout_, code.column, code.empty);
+    writer.StartLine(code.column, code.empty);
     MoveToComment(info, input, ColumnsOf(columns, lines[i], shifted), carry, writer);
     writer.Append(info.comment.In(line));
-    out.append(lines[i].line_end);
+    writer.Append(lines[i].line_end);
   }
-  out.append(Slice(scratch_, copied, scratch_.size()));
+  writer.Append(Slice(scratch_, copied, scratch_.size()));
   if (!lines.empty() && lines.back().info.comment.Empty()) {
     carry.comment_input = -1;
   }

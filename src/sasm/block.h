@@ -3,6 +3,7 @@
 // long to hold, which stands alone.
 #pragma once
 
+#include <cstdint>
 #include <iterator>
 #include <span>
 #include <string>
@@ -133,15 +134,29 @@ class BlockLayout {
   struct FieldEnd {
     Columns::OperandSet set = Columns::kOthers;
     Column indent = 0;  // lines nested apart are laid out apart
-    Column column = 0;
+    std::int32_t column = 0;
     std::size_t line = 0;
+    Column reach = 0;            // where its mnemonic ends
+    Column operands = 0;         // where its operands started
+    bool shows_padding = false;  // its operands started after more than a blank, or blanks stood
+                                 // together in its first field
+    bool padded = false;         // the latter
+    std::size_t table = 0;       // in tables_, with the others of its set, level and column
+  };
+
+  /// The lines of ends_ whose first fields ended in one column, of one set and level.
+  struct Table {
+    const FieldEnd* first = nullptr;  // tells the set, level and column
+    Column left = 0;                  // where their operands started furthest left
+    std::size_t members = 0;
+    bool padding = false;  // a member started right of the others, or padded its first field
   };
 
   /// The columns of the block, but for the comments; marks aligned tables in pads_.
   Columns Measure(std::span<const HeldLine> lines);
 
   /// Marks in pads_ the lines of ends_ whose operands stand in aligned tables.
-  void FindTables(std::span<const HeldLine> lines, const Columns& columns);
+  void FindTables(const Columns& columns);
 
   /// Where a field written at COLUMN starts on a line that holds nothing before it.
   [[nodiscard]] Column Start(Column column) const;
@@ -160,6 +175,8 @@ class BlockLayout {
   std::vector<Column> needs_[Columns::kOperandSets];
   std::vector<std::size_t> members_;  // the lines with mnemonics that take a column
   std::vector<FieldEnd> ends_;
+  std::vector<Table> tables_;
+  std::vector<std::size_t> slots_;  // tables_ by a hash of their column, 1 up; 0 for none
 };
 
 }  // namespace sasm

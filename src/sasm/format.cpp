@@ -88,7 +88,17 @@ struct Formatter::State {
                   std::string_view end_before, std::string& out);
 
   /// True when the held lines reach the limits of a block.
-  bool BlockFull();
+  bool BlockFull() {
+    if (lines.size() >= limits.block_lines) {
+      return true;
+    }
+    const HeldLine& last = lines.back();
+    // Until the bytes reach the limit, the content cannot.
+    return last.start + last.size - held_start >= limits.block_bytes && ContentFull();
+  }
+
+  /// True when the content of the held lines reaches the limit of a block.
+  bool ContentFull();
 
   /// Applies the opt-in rules that take the line of INFO, LINE, as classified: changes the case
   /// of its words in place and gives the columns its level moves it. HEAD_ONLY when LINE is the
@@ -255,14 +265,7 @@ Column Formatter::State::TakeRules(std::string_view line, const LineInfo& info, 
   return static_cast<Column>(level) * step;
 }
 
-bool Formatter::State::BlockFull() {
-  if (lines.size() >= limits.block_lines) {
-    return true;
-  }
-  const HeldLine& last = lines.back();
-  if (last.start + last.size - held_start < limits.block_bytes) {
-    return false;  // the content cannot reach the limit yet
-  }
+bool Formatter::State::ContentFull() {
   for (; counted_lines < lines.size(); ++counted_lines) {
     const HeldLine& line = lines[counted_lines];
     held_content += ContentOf(std::string_view(text).substr(line.start, line.size));

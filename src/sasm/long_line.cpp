@@ -67,7 +67,7 @@ void LongLine::Feed(std::string_view piece, Carry& carry, std::string& out) {
     case Part::kNone:
       break;
     case Part::kBinary:
-      out.append(piece);
+      writer.Append(piece);
       break;
     case Part::kVerbatim:
       delimiter_seen_ = delimiter_seen_ ||
@@ -125,7 +125,7 @@ void LongLine::End(std::string_view line_end, LineContext& context, Carry& carry
       break;
   }
   context.continues = continues_;
-  out.append(line_end);
+  writer.Append(line_end);
   part_ = Part::kNone;
   tail_ = Tail::kNone;
   operands_.Finish();

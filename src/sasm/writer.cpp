@@ -1,30 +1,18 @@
 #include "sasm/writer.h"
 
+#include <algorithm>
+
 namespace sasm {
 
-Column LineWriter::Count() {
-  column_ = AdvanceColumn(column_, Slice(out_, counted_, out_.size()), layout_.tab_width);
-  counted_ = out_.size();
-  return column_;
+void LineWriter::Grow(std::size_t count) {
+  constexpr std::size_t kAhead = 256;  // a line's worth, most often
+  out_.resize(end_ + std::max(count, kAhead));
 }
 
-void LineWriter::MoveTo(Column column) {
-  const Column now = Now();
-  // Only an empty line is at column 0 without a separator: text that takes no column of its own
-  // (a stray UTF-8 continuation byte) still needs one after it.
-  if (now >= column && empty_) {
-    return;
-  }
-  const Column reached = Reach(now, column, layout_);
-  if (layout_.tabs) {
-    out_.append(static_cast<std::size_t>(reached / layout_.tab_width - now / layout_.tab_width),
-                '\t');
-  } else {
-    out_.append(static_cast<std::size_t>(reached - now), ' ');
-  }
-  column_ = reached;
-  counted_ = out_.size();
-  empty_ = false;
+Column LineWriter::Count() {
+  column_ = AdvanceColumn(column_, Slice(out_, counted_, end_), layout_.tab_width);
+  counted_ = end_;
+  return column_;
 }
 
 void LineWriter::MoveExactlyTo(Column column) {
@@ -38,31 +26,79 @@ void LineWriter::MoveExactlyTo(Column column) {
   if (layout_.tabs) {
     for (Column stop = (now / layout_.tab_width + 1) * layout_.tab_width; stop <= column;
          stop += layout_.tab_width) {
-      out_.push_back('\t');
+      *Room(1) = '\t';
+      ++end_;
       now = stop;
     }
   }
-  out_.append(static_cast<std::size_t>(column - now), ' ');
+  Fill(static_cast<std::size_t>(column - now), ' ');
   column_ = column;
-  counted_ = out_.size();
+  counted_ = end_;
   empty_ = false;
 }
 
+namespace {
+
+/// Stretches of a text that are written as they stand, joined into one append while they follow
+/// each other: most operands differ from their input in a few blanks at most. Flush() writes what
+/// is held.
+class Runs {
+ public:
+  Runs(std::string_view text, LineWriter& writer) : text_(text), writer_(writer) {}
+
+  /// Writes TEXT[FROM, TO).
+  void Copy(std::size_t from, std::size_t to) {
+    if (from != end_) {
+      Flush();
+      begin_ = from;
+    }
+    end_ = to;
+  }
+
+  /// Writes a blank before TEXT[AT]: the one that stands there when there is one.
+  void Blank(std::size_t at) {
+    if (at > 0 && text_[at - 1] == ' ') {
+      Copy(at - 1, at);
+    } else {
+      Flush();
+      writer_.Append(' ');
+    }
+  }
+
+  void Flush() {
+    if (end_ > begin_) {
+      writer_.Append(Slice(text_, begin_, end_));
+    }
+    begin_ = end_ = 0;
+  }
+
+ private:
+  std::string_view text_;
+  LineWriter& writer_;
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+};
+
+}  // namespace
+
 void OperandWriter::Write(std::string_view operands, LineWriter& writer) {
+  Runs runs(operands, writer);
   std::size_t i = 0;
   while (i < operands.size()) {
     if (mode_ == Mode::kString) {
       const std::size_t end = CloseString(operands, i, quote_);
       if (end == std::string_view::npos) {
-        writer.Append(Slice(operands, i, operands.size()));
+        runs.Copy(i, operands.size());
+        runs.Flush();
         return;
       }
-      writer.Append(Slice(operands, i, end));
+      runs.Copy(i, end);
       mode_ = Mode::kPlain;
       i = end;
       continue;
     }
     if (mode_ == Mode::kLiteral) {
+      runs.Flush();
       i = WriteLiteral(operands, i, writer);
       continue;
     }
@@ -73,34 +109,35 @@ void OperandWriter::Write(std::string_view operands, LineWriter& writer) {
       continue;
     }
     if (c == ',') {
-      writer.Append(c);
+      runs.Copy(i, i + 1);
       blank_pending_ = true;
       ++i;
       continue;
     }
     if (blank_pending_) {
-      writer.Append(' ');
+      runs.Blank(i);
       blank_pending_ = false;
     }
     if (IsQuote(c)) {
       quote_ = {c, false};
       mode_ = Mode::kString;
-      writer.Append(c);
+      runs.Copy(i, i + 1);
       ++i;
     } else if (c == '<') {
       depth_ = 1;
       mode_ = Mode::kLiteral;
-      writer.Append(c);
+      runs.Copy(i, i + 1);
       ++i;
     } else {
       std::size_t end = i + 1;
       while (end < operands.size() && !Is(operands[end], kBlank | kComma | kQuote | kAngle)) {
         ++end;
       }
-      writer.Append(Slice(operands, i, end));
+      runs.Copy(i, end);
       i = end;
     }
   }
+  runs.Flush();
 }
 
 std::size_t OperandWriter::WriteLiteral(std::string_view operands, std::size_t from,

@@ -3,6 +3,7 @@
 // to hold can be written as it arrives.
 #pragma once
 
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -21,58 +22,141 @@ namespace sasm {
   return layout.tabs ? (column + width - 1) / width * width : column;
 }
 
-/// Appends to a string the pieces of one output line and knows the column it has reached.
+/// Appends to a string the pieces of output lines and knows the column the line has reached.
+///
+/// The string is grown ahead of what is written, so that the many short pieces of a line are
+/// copied without a call each to grow it; the writer cuts it back to what it wrote when it goes.
+/// Meanwhile the string is the writer's alone: its size tells nothing, Size() does.
 class LineWriter {
  public:
   /// Writes at the end of OUT, where the line has reached COLUMN; EMPTY when nothing of the line
   /// is written yet.
   LineWriter(std::string& out, const Layout& layout, Column column = 0, bool empty = true)
-      : out_(out), layout_(layout), counted_(out.size()), column_(column), empty_(empty) {}
+      : out_(out),
+        layout_(layout),
+        end_(out.size()),
+        counted_(end_),
+        column_(column),
+        empty_(empty) {}
+  ~LineWriter() { out_.resize(end_); }
+  LineWriter(const LineWriter&) = delete;
+  LineWriter& operator=(const LineWriter&) = delete;
+
+  /// Starts another line at the end of what is written, where it has reached COLUMN; EMPTY when
+  /// nothing of it is written yet.
+  void StartLine(Column column = 0, bool empty = true) {
+    counted_ = end_;
+    column_ = column;
+    empty_ = empty;
+  }
+
+  /// The size of the string with what is written.
+  [[nodiscard]] std::size_t Size() const { return end_; }
 
   void Append(std::string_view text) {
-    out_.append(text);
+    Put(text);
     empty_ = empty_ && text.empty();
   }
 
   /// Appends TEXT, which takes WIDTH columns wherever it stands (it holds no tab).
   void Append(std::string_view text, Column width) {
-    if (counted_ == out_.size()) {
+    if (counted_ == end_) {
       column_ += width;
       counted_ += text.size();
     }
-    out_.append(text);
+    Put(text);
     empty_ = empty_ && text.empty();
   }
 
   void Append(char c) {
-    out_.push_back(c);
+    // A character of one column keeps the count up to date: a line's fields are mostly joined by
+    // them, and a count that has fallen behind costs a scan of what was written.
+    if (counted_ == end_ && c != '\t' && static_cast<unsigned char>(c) < 0x80) {
+      ++column_;
+      ++counted_;
+    }
+    *Room(1) = c;
+    ++end_;
     empty_ = false;
   }
 
   void AppendBlanks(std::size_t count) {
-    out_.append(count, ' ');
+    if (counted_ == end_) {
+      column_ += static_cast<Column>(count);
+      counted_ += count;
+    }
+    Fill(count, ' ');
     empty_ = empty_ && count == 0;
   }
 
-  /// Moves to COLUMN as Reach() says.
-  void MoveTo(Column column);
+  /// Moves to COLUMN as Reach() says. Inline: every field of a line is moved to.
+  void MoveTo(Column column) {
+    const Column now = Now();
+    // Only an empty line is at column 0 without a separator: text that takes no column of its
+    // own (a stray UTF-8 continuation byte) still needs one after it.
+    if (now >= column && empty_) {
+      return;
+    }
+    const Column reached = Reach(now, column, layout_);
+    if (layout_.tabs) {
+      Fill(static_cast<std::size_t>(reached / layout_.tab_width - now / layout_.tab_width), '\t');
+    } else {
+      Fill(static_cast<std::size_t>(reached - now), ' ');
+    }
+    column_ = reached;
+    counted_ = end_;
+    empty_ = false;
+  }
 
   /// Moves to COLUMN exactly, with tabs as far as they go and blanks after them; when the line
   /// already reaches it, one blank further.
   void MoveExactlyTo(Column column);
 
   /// The column the line has reached.
-  [[nodiscard]] Column Now() { return counted_ == out_.size() ? column_ : Count(); }
+  [[nodiscard]] Column Now() { return counted_ == end_ ? column_ : Count(); }
 
   /// True while nothing of the line is written.
   [[nodiscard]] bool Empty() const { return empty_; }
 
  private:
+  /// Short runs of a repeated byte are written this long, the surplus left to be overwritten:
+  /// a store of a size known beforehand costs less than a call to fill.
+  static constexpr std::size_t kRun = 16;
+
+  /// Where COUNT more bytes can be written.
+  char* Room(std::size_t count) {
+    if (out_.size() - end_ < count) {
+      Grow(count);
+    }
+    return out_.data() + end_;
+  }
+
+  /// Makes room for COUNT more bytes, and some more.
+  void Grow(std::size_t count);
+
+  void Put(std::string_view text) {
+    if (!text.empty()) {
+      std::memcpy(Room(text.size()), text.data(), text.size());
+      end_ += text.size();
+    }
+  }
+
+  /// Writes COUNT copies of C.
+  void Fill(std::size_t count, char c) {
+    if (count <= kRun) {
+      std::memset(Room(kRun), c, kRun);
+    } else {
+      std::memset(Room(count), c, count);
+    }
+    end_ += count;
+  }
+
   /// Brings column_ up to what is written and gives it.
   Column Count();
 
   std::string& out_;
   const Layout& layout_;
+  std::size_t end_;      // of what is written in out_; what follows is room
   std::size_t counted_;  // how much of out_ column_ takes account of
   Column column_;
   bool empty_;

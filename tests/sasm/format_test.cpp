@@ -13,6 +13,7 @@
 #include "sasm/layout_cases.h"
 #include "sasm/line.h"
 #include "sasm/scan.h"
+#include "sasm/writer.h"
 #include "support/support.h"
 
 namespace sasm {
@@ -543,6 +544,61 @@ TEST(SasmProperties, LinesOfAnyLength) {
   const std::string tail = "'a;b', 1 ; end\n";
   EXPECT_EQ(output.substr(0, head.size()), head);
   EXPECT_EQ(output.substr(output.size() - tail.size()), tail);
+}
+
+TEST(SasmLineWriter, MovesToColumnsAndLeavesTheStringAsWritten) {
+  struct Case {
+    const char* name;
+    bool tabs;
+    Column column;
+    std::string expected;  // after "mov" and before "ax"
+  };
+  const Case cases[] = {
+      {"a short run of blanks", false, 16, std::string(13, ' ')},
+      {"a run one past the short ones", false, 20, std::string(17, ' ')},
+      {"a long run of blanks", false, 300, std::string(297, ' ')},
+      {"a column already reached", false, 2, " "},
+      {"tabs", true, 16, "\t\t"},
+      {"many tabs", true, 400, std::string(50, '\t')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Layout layout;
+    layout.tabs = c.tabs;
+    std::string out = "kept\n";
+    {
+      LineWriter writer(out, layout);
+      writer.Append("mov");
+      writer.MoveTo(c.column);
+      writer.Append("ax");
+      EXPECT_EQ(writer.Size(), 5 + 3 + c.expected.size() + 2);
+      EXPECT_EQ(writer.Now(),
+                (c.tabs ? (c.column + 7) / 8 * 8 : std::max<Column>(c.column, 4)) + 2);
+    }
+    EXPECT_EQ(out, "kept\nmov" + c.expected + "ax");
+  }
+}
+
+TEST(SasmLineWriter, LinesAfterLinesKeepTheirColumnsAndBytes) {
+  // Far more than the writer grows the string by at a time.
+  Layout layout;
+  std::string out;
+  std::string expected;
+  {
+    LineWriter writer(out, layout);
+    for (int i = 0; i < 200; ++i) {
+      const std::string word(static_cast<std::size_t>(i % 20), 'w');
+      writer.StartLine();
+      writer.Append(word);
+      writer.MoveTo(24);
+      writer.Append(',');
+      EXPECT_EQ(writer.Now(), 25);
+      writer.Append("\n");
+      expected += word + std::string(24 - word.size(), ' ') + ",\n";
+    }
+    EXPECT_EQ(writer.Size(), expected.size());
+  }
+  EXPECT_EQ(out, expected);
 }
 
 }  // namespace
