@@ -333,11 +333,20 @@ constexpr std::uint64_t Below(std::uint64_t word, std::size_t count) {
 /// Where the first field of OPERANDS in LINE ends, from their start: at its first comma, or at
 /// their end when there is none; npos when a tab comes first, whose width changes as the operands
 /// move, and the end with it. PADDED tells whether blanks stood together before it, WIDTH becomes
-/// its columns. Eight bytes at a time up to the first comma, tab or quote.
+/// its columns. Eight bytes at a time from the first blank, tab, quote or UTF-8 byte on.
 std::size_t FirstFieldEnd(std::string_view line, Span operands, bool& padded, Column& width) {
   Column continuations = 0;
   bool after_blank = false;  // a blank outside a string stood before I
   std::size_t i = operands.begin;
+  // Most first fields are a register or a name, ending at a comma or the end of the operands:
+  // the bytes up to the first one that needs a closer look are fewer than the work of a word.
+  while (i < operands.end && !Is(line[i], kBlank | kQuote | kComma | kHigh)) {
+    ++i;
+  }
+  if (i < operands.end && line[i] == ',') {
+    width = static_cast<Column>(i - operands.begin);
+    return i - operands.begin;
+  }
   while (i < operands.end) {
     std::size_t count;
     const std::uint64_t loaded = LoadAt(line, i, count);

@@ -29,6 +29,7 @@ enum : unsigned char {
   kComma = 8,
   kAngle = 16,  // '<', which opens a MASM text literal
   kLabel = 32,  // may stand in a label or a name
+  kHigh = 64,   // not ASCII: a byte of UTF-8, whose column depends on the bytes around it
 };
 
 constexpr std::array<unsigned char, 256> MakeClasses() {
@@ -48,6 +49,9 @@ constexpr std::array<unsigned char, 256> MakeClasses() {
                        c == '~' || c == '%';
     if (letter || digit || other || c >= 0x80) {
       classes[static_cast<std::size_t>(c)] |= kLabel;
+    }
+    if (c >= 0x80) {
+      classes[static_cast<std::size_t>(c)] |= kHigh;
     }
   }
   return classes;

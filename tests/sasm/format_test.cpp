@@ -216,6 +216,13 @@ TEST(SasmLines, FirstFieldOfTheOperands) {
       {"mov `a\\`  b`,x", 12, false},
       {"mov 'abc", 8, false},
       {"mov x ; c,  d", 5, false},
+      {"mov abcdefghijk,x", 15, false},
+      {"mov abcdefghijk", 15, false},
+      {"mov ab\xC3\xA9"
+       "cd,x",
+       9, false},
+      {"mov ab c,x", 8, false},
+      {"mov ab'c  d',x", 12, false},
   };
   for (const Case& c : cases) {
     LineContext context;
