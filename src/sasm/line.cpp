@@ -22,7 +22,7 @@ bool IsBrace(std::string_view code) {
 
 /// True if C is a name character or '=', the characters of a word that may be a known word.
 bool IsNameChar(char c) {
-  return IsLabelChar(c) || c == '=';
+  return Is(c, kName);
 }
 
 /// The UTF-8 continuation bytes among the bytes of WORD, which take no column.
@@ -95,7 +95,7 @@ class FieldSplitter {
 
   /// Where the blanks from FROM on end.
   std::size_t SkipBlanks(std::size_t from) {
-    while (from < code_.size() && IsBlank(code_[from])) {
+    while (from < code_.size() && Is(code_[from], kBlank)) {
       ++from;
     }
     Touch(from);

@@ -30,6 +30,7 @@ enum : unsigned char {
   kAngle = 16,  // '<', which opens a MASM text literal
   kLabel = 32,  // may stand in a label or a name
   kHigh = 64,   // not ASCII: a byte of UTF-8, whose column depends on the bytes around it
+  kName = 128,  // may stand in a word that may be a known word: a label character or '='
 };
 
 constexpr std::array<unsigned char, 256> MakeClasses() {
@@ -52,6 +53,9 @@ constexpr std::array<unsigned char, 256> MakeClasses() {
     }
     if (c >= 0x80) {
       classes[static_cast<std::size_t>(c)] |= kHigh;
+    }
+    if ((classes[static_cast<std::size_t>(c)] & kLabel) != 0 || c == '=') {
+      classes[static_cast<std::size_t>(c)] |= kName;
     }
   }
   return classes;
