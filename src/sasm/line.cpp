@@ -67,6 +67,30 @@ inline Column WidthOf(std::string_view line, Span span, int tab_width, bool& pla
   return WidthOf(span.In(line), tab_width, plain);
 }
 
+/// The column of LINE[TO], from LINE[FROM] at COLUMN on, as AdvanceColumn() counts it. The
+/// stretch before the operands is mostly a word and a blank or tab: it is loaded from the line,
+/// which goes on after it, as one word.
+inline Column ColumnAt(std::string_view line, std::size_t from, Column column, std::size_t to,
+                       int tab_width) {
+  const std::size_t size = to - from;
+  if (size < 8 && line.size() - from >= 8) {
+    const std::uint64_t word =
+        LoadWord(line.data() + from) & ((std::uint64_t{1} << (size * 8)) - 1);
+    const std::uint64_t marked = (word & kHighBits) | HasByte(word, '\t');
+    if (marked == 0) {
+      return column + static_cast<Column>(size);
+    }
+    const std::size_t plain = FirstMarked(marked);
+    column += static_cast<Column>(plain);
+    from += plain;
+    if (line[from] == '\t') {
+      column = (column / tab_width + 1) * tab_width;
+      ++from;
+    }
+  }
+  return AdvanceColumn(column, Slice(line, from, to), tab_width);
+}
+
 /// Works out the fields of a line's code. Words are looked at only as far as a decision needs
 /// them, so that the code of a line too long to hold can be given by its beginning: when a
 /// decision needs more than that, Split() says so.
@@ -575,8 +599,8 @@ bool Describe(std::string_view line, bool complete, LineContext& context, int ta
     }
   }
   if (!info.operands.Empty()) {
-    info.operand_column = HeldColumn(AdvanceColumn(
-        info.code_column, line.substr(code_begin, info.operands.begin - code_begin), tab_width));
+    info.operand_column =
+        HeldColumn(ColumnAt(line, code_begin, info.code_column, info.operands.begin, tab_width));
     if (info.kind == LineKind::kCode && code_complete) {
       const std::size_t words_end = info.mnemonic2.Empty() ? info.mnemonic.end : info.mnemonic2.end;
       info.spaced = info.operands.begin - words_end > 1 || line[words_end] == '\t';

@@ -234,6 +234,25 @@ TEST(SasmLines, FirstFieldOfTheOperands) {
   }
 }
 
+TEST(SasmLines, WhereTheOperandsStart) {
+  struct Case {
+    std::string_view line;
+    std::int32_t operand_column;
+  };
+  const Case cases[] = {
+      {"mov ax,bx", 4},          {"mov\tax,bx", 8},       {"\tmov\tax", 16},
+      {"  nop\tx", 8},           {"  push\tax, bx", 8},   {"\tab\tcd", 16},
+      {"m\xC3\xA9v\tax,bx", 8},  {"m\xC3\xA9v ax,bx", 4}, {"m\xC3\xA9v  \tx", 8},
+      {"lbl: mov\t\tax,bx", 24}, {"x db 1", 5},           {"   x   db   1", 12},
+  };
+  for (const Case& c : cases) {
+    LineContext context;
+    LineInfo info;
+    ClassifyLine(c.line, context, 8, info);
+    EXPECT_EQ(info.operand_column, c.operand_column) << c.line;
+  }
+}
+
 TEST(SasmLines, WhereTheCodeStarts) {
   struct Case {
     std::string_view line;
