@@ -181,6 +181,8 @@ bool FieldSplitter::Split(LineInfo& info) {
   Span word;
   if (!info.label.Empty()) {
     word = WordAt(SkipBlanks(info.label.end));
+  } else if (run == code_.size() || Is(code_[run], kBlank)) {
+    word = {begin_, run};  // label characters alone, as most first words are
   } else {
     // The first word goes on from where its label characters ended.
     word = WordAt(run);

@@ -240,10 +240,22 @@ TEST(SasmLines, WhereTheOperandsStart) {
     std::int32_t operand_column;
   };
   const Case cases[] = {
-      {"mov ax,bx", 4},          {"mov\tax,bx", 8},       {"\tmov\tax", 16},
-      {"  nop\tx", 8},           {"  push\tax, bx", 8},   {"\tab\tcd", 16},
-      {"m\xC3\xA9v\tax,bx", 8},  {"m\xC3\xA9v ax,bx", 4}, {"m\xC3\xA9v  \tx", 8},
-      {"lbl: mov\t\tax,bx", 24}, {"x db 1", 5},           {"   x   db   1", 12},
+      {"mov ax,bx", 4},
+      {"mov\tax,bx", 8},
+      {"\tmov\tax", 16},
+      {"  nop\tx", 8},
+      {"  push\tax, bx", 8},
+      {"\tab\tcd", 16},
+      {"m\xC3\xA9v\tax,bx", 8},
+      {"m\xC3\xA9v ax,bx", 4},
+      {"m\xC3\xA9v  \tx", 8},
+      {"lbl: mov\t\tax,bx", 24},
+      {"x db 1", 5},
+      {"   x   db   1", 12},
+      {"x\tdb 1", 11},
+      {"db'x y' 1", 8},
+      {"db'x y'", -1},
+      {"nop", -1},
   };
   for (const Case& c : cases) {
     LineContext context;
