@@ -25,6 +25,12 @@ bool IsNameChar(char c) {
   return Is(c, kName);
 }
 
+/// 0x80 in each byte of WORD that is BYTE, and in no other: unlike HasByte(), exact in every byte.
+constexpr std::uint64_t BytesEqual(std::uint64_t word, unsigned char byte) {
+  const std::uint64_t x = word ^ (kOnes * byte);
+  return ~(((x & ~kHighBits) + ~kHighBits) | x) & kHighBits;
+}
+
 /// The UTF-8 continuation bytes among the bytes of WORD, which take no column.
 Column ContinuationBytes(std::uint64_t word) {
   // A one in each such byte, summed into the top byte by the multiplication: std::popcount() is a
@@ -126,6 +132,20 @@ class FieldSplitter {
     return from;
   }
 
+  /// SkipBlanks() for the blanks after the first word, with which the operands are mostly aligned
+  /// in a column: eight bytes at a time.
+  std::size_t SkipAlignment(std::size_t from) {
+    while (from + 8 <= code_.size()) {
+      const std::uint64_t word = LoadWord(code_.data() + from);
+      const std::uint64_t other = ~(BytesEqual(word, ' ') | BytesEqual(word, '\t')) & kHighBits;
+      if (other != 0) {
+        return from + FirstMarked(other);
+      }
+      from += 8;
+    }
+    return SkipBlanks(from);
+  }
+
   /// True if the word from FROM on is a name (label characters and '=' only); NAME is then that
   /// word.
   bool NameAt(std::size_t from, Span& name) {
@@ -193,7 +213,7 @@ bool FieldSplitter::Split(LineInfo& info) {
     return !undecided_;
   }
   info.mnemonic = word;
-  info.operands = {SkipBlanks(word.end), code_.size()};
+  info.operands = {SkipAlignment(word.end), code_.size()};
   const unsigned kinds = KindsOf(word);
   info.group = GroupOf(kinds);
   // Most first words are label characters alone and decide no form: SplitFirstWord() need not
@@ -343,12 +363,6 @@ void FieldSplitter::SplitSecondWord(LineInfo& info, Span second, unsigned kinds)
     info.operands = after_second;
     info.group = GroupOf(second_kinds | kNamesLabel);
   }
-}
-
-/// 0x80 in each byte of WORD that is BYTE, and in no other: unlike HasByte(), exact in every byte.
-constexpr std::uint64_t BytesEqual(std::uint64_t word, unsigned char byte) {
-  const std::uint64_t x = word ^ (kOnes * byte);
-  return ~(((x & ~kHighBits) + ~kHighBits) | x) & kHighBits;
 }
 
 /// The bytes of WORD below byte COUNT, the others zero.

@@ -256,6 +256,9 @@ TEST(SasmLines, WhereTheOperandsStart) {
       {"db'x y' 1", 8},
       {"db'x y'", -1},
       {"nop", -1},
+      {"mov             ax", 16},
+      {"mov \t \t \t \t \t x", 41},
+      {"mov                 ; c", -1},
   };
   for (const Case& c : cases) {
     LineContext context;
