@@ -3,6 +3,7 @@
 // to hold can be written as it arrives.
 #pragma once
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -135,10 +136,36 @@ class LineWriter {
   void Grow(std::size_t count);
 
   void Put(std::string_view text) {
-    if (!text.empty()) {
-      std::memcpy(Room(text.size()), text.data(), text.size());
-      end_ += text.size();
+    const std::size_t count = text.size();
+    if (count == 0) {
+      return;
     }
+    char* to = Room(count);
+    const char* from = text.data();
+    // The pieces of a line are short: two loads that overlap cost less than a call to copy.
+    if (count >= 8 && count <= 16) {
+      CopyEnds<std::uint64_t>(to, from, count);
+    } else if (count >= 4 && count < 8) {
+      CopyEnds<std::uint32_t>(to, from, count);
+    } else if (count < 4) {
+      to[0] = from[0];
+      to[count / 2] = from[count / 2];
+      to[count - 1] = from[count - 1];
+    } else {
+      std::memcpy(to, from, count);
+    }
+    end_ += count;
+  }
+
+  /// Copies COUNT bytes, from sizeof(Word) to twice that many, as a word from each end.
+  template <typename Word>
+  static void CopyEnds(char* to, const char* from, std::size_t count) {
+    Word head;
+    Word tail;
+    std::memcpy(&head, from, sizeof head);
+    std::memcpy(&tail, from + count - sizeof tail, sizeof tail);
+    std::memcpy(to, &head, sizeof head);
+    std::memcpy(to + count - sizeof tail, &tail, sizeof tail);
   }
 
   /// Writes COUNT copies of C.
