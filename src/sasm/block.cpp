@@ -326,8 +326,7 @@ void BlockLayout::FindTables(const Columns& columns) {
   }
 }
 
-void BlockLayout::LayOut(std::string_view text, std::span<const HeldLine> lines, Carry& carry,
-                         std::string& out) {
+void BlockLayout::LayOut(std::span<const HeldLine> lines, Carry& carry, std::string& out) {
   pads_.assign(lines.size(), -1);
   Columns columns = Measure(lines);
   // The code of the lines goes to scratch_ first, and with it the line ends of the lines without
@@ -344,7 +343,7 @@ void BlockLayout::LayOut(std::string_view text, std::span<const HeldLine> lines,
     LineWriter writer(comments ? scratch_ : out, layout_);
     for (std::size_t i = 0; i < lines.size(); ++i) {
       const HeldLine& held = lines[i];
-      const std::string_view line = Slice(text, held.start, held.start + held.size);
+      const std::string_view line(held.data, held.size);
       const LineInfo& info = held.info;
       if (info.page_break > 0) {
         for (const char c : Slice(line, 0, info.page_break)) {
@@ -393,7 +392,7 @@ void BlockLayout::LayOut(std::string_view text, std::span<const HeldLine> lines,
     const Rendered& code = rendered_[i];
     writer.Append(Slice(scratch_, copied, code.end));
     copied = code.end;
-    const std::string_view line = Slice(text, lines[i].start, lines[i].start + lines[i].size);
+    const std::string_view line(lines[i].data, lines[i].size);
     // Where a comment after code stood matters only to a comment line under it.
     const bool below = i + 1 == lines.size() || lines[i + 1].info.kind == LineKind::kComment;
     const Column input =
