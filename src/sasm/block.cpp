@@ -334,13 +334,14 @@ void BlockLayout::LayOut(std::span<const HeldLine> lines, Carry& carry, std::str
   // comments, all are done as they are written.
   const bool comments = std::any_of(
       lines.begin(), lines.end(), [](const HeldLine& held) { return !held.info.comment.Empty(); });
-  scratch_.clear();
   rendered_.clear();
   OperandWriter operands;
   Columns shifted;
   needs_[0].clear();
+  std::size_t scratch_end = 0;  // scratch_ keeps its size as room for the next block
   {
-    LineWriter writer(comments ? scratch_ : out, layout_);
+    LineWriter writer =
+        comments ? LineWriter(scratch_, layout_, LineWriter::kScratch) : LineWriter(out, layout_);
     for (std::size_t i = 0; i < lines.size(); ++i) {
       const HeldLine& held = lines[i];
       const std::string_view line(held.data, held.size);
@@ -371,6 +372,7 @@ void BlockLayout::LayOut(std::span<const HeldLine> lines, Carry& carry, std::str
         needs_[0].push_back(rendered_.back().column - held.indent + 1);
       }
     }
+    scratch_end = writer.Size();
   }
   if (!comments) {
     if (!lines.empty()) {
@@ -402,7 +404,7 @@ void BlockLayout::LayOut(std::span<const HeldLine> lines, Carry& carry, std::str
     writer.Append(info.comment.In(line));
     writer.Append(lines[i].line_end);
   }
-  writer.Append(Slice(scratch_, copied, scratch_.size()));
+  writer.Append(Slice(scratch_, copied, scratch_end));
   if (!lines.empty() && lines.back().info.comment.Empty()) {
     carry.comment_input = -1;
   }

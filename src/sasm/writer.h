@@ -39,7 +39,25 @@ class LineWriter {
         counted_(end_),
         column_(column),
         empty_(empty) {}
-  ~LineWriter() { out_.resize(end_); }
+
+  enum Scratch { kScratch };
+
+  /// Writes SCRATCH over from its start: what it holds is room, and it keeps its size when the
+  /// writer goes, so that the next writer finds that room made. Size() tells what is written.
+  LineWriter(std::string& scratch, const Layout& layout, Scratch /*tag*/)
+      : out_(scratch),
+        layout_(layout),
+        end_(0),
+        counted_(0),
+        column_(0),
+        empty_(true),
+        keep_room_(true) {}
+
+  ~LineWriter() {
+    if (!keep_room_) {
+      out_.resize(end_);
+    }
+  }
   LineWriter(const LineWriter&) = delete;
   LineWriter& operator=(const LineWriter&) = delete;
 
@@ -187,6 +205,7 @@ class LineWriter {
   std::size_t counted_;  // how much of out_ column_ takes account of
   Column column_;
   bool empty_;
+  bool keep_room_ = false;  // the string is a scratch, its room made once for all its writers
 };
 
 /// Writes operands with blanks evened out: one blank where there were several, none before a

@@ -658,5 +658,26 @@ TEST(SasmLineWriter, PiecesOfEverySizeAreCopiedWhole) {
   }
 }
 
+TEST(SasmLineWriter, AScratchIsWrittenOverFromItsStart) {
+  // Each writer of a scratch starts at its beginning, whatever the one before left there.
+  Layout layout;
+  std::string scratch = "left over";
+  for (const std::string& line : {std::string(300, 'w') + "\n", std::string("mov\n")}) {
+    SCOPED_TRACE(line.size());
+    std::size_t written = 0;
+    {
+      LineWriter writer(scratch, layout, LineWriter::kScratch);
+      EXPECT_EQ(writer.Size(), 0U);
+      writer.Append(line.substr(0, line.size() - 1));
+      EXPECT_EQ(writer.Now(), static_cast<Column>(line.size() - 1));
+      writer.Append('\n');
+      written = writer.Size();
+    }
+    EXPECT_EQ(written, line.size());
+    ASSERT_GE(scratch.size(), written);
+    EXPECT_EQ(scratch.substr(0, written), line);
+  }
+}
+
 }  // namespace
 }  // namespace sasm
