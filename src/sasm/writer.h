@@ -35,6 +35,8 @@ class LineWriter {
   LineWriter(std::string& out, const Layout& layout, Column column = 0, bool empty = true)
       : out_(out),
         layout_(layout),
+        data_(out.data()),
+        size_(out.size()),
         end_(out.size()),
         counted_(end_),
         column_(column),
@@ -47,6 +49,8 @@ class LineWriter {
   LineWriter(std::string& scratch, const Layout& layout, Scratch /*tag*/)
       : out_(scratch),
         layout_(layout),
+        data_(scratch.data()),
+        size_(scratch.size()),
         end_(0),
         counted_(0),
         column_(0),
@@ -144,10 +148,10 @@ class LineWriter {
 
   /// Where COUNT more bytes can be written.
   char* Room(std::size_t count) {
-    if (out_.size() - end_ < count) {
+    if (size_ - end_ < count) {
       Grow(count);
     }
-    return out_.data() + end_;
+    return data_ + end_;
   }
 
   /// Makes room for COUNT more bytes, and some more.
@@ -201,6 +205,8 @@ class LineWriter {
 
   std::string& out_;
   const Layout& layout_;
+  char* data_;           // out_'s, kept at hand: the string changes only when it grows
+  std::size_t size_;     // out_'s
   std::size_t end_;      // of what is written in out_; what follows is room
   std::size_t counted_;  // how much of out_ column_ takes account of
   Column column_;
