@@ -291,7 +291,7 @@ void BlockLayout::FindTables(const Columns& columns) {
     for (std::size_t slot = (hash >> 32) & (size - 1);; slot = (slot + 1) & (size - 1)) {
       if (slots_[slot] == 0) {
         tables_.push_back({&end, end.operands});
-        slots_[slot] = tables_.size();
+        slots_[slot] = static_cast<std::uint32_t>(tables_.size());
         end.table = tables_.size() - 1;
         break;
       }

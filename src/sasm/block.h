@@ -174,7 +174,9 @@ class BlockLayout {
   std::vector<std::size_t> members_;  // the lines with mnemonics that take a column
   std::vector<FieldEnd> ends_;
   std::vector<Table> tables_;
-  std::vector<std::size_t> slots_;  // tables_ by a hash of their column, 1 up; 0 for none
+  // tables_ by a hash of their column, 1 up; 0 for none. Cleared for each block, so no wider
+  // than needed: held, 2^32 lines would take far more memory than there is.
+  std::vector<std::uint32_t> slots_;
 };
 
 }  // namespace sasm
