@@ -1,7 +1,12 @@
 #include "sasm/format.h"
 
 #include <algorithm>
+#include <bit>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "sasm/block.h"
 #include "sasm/letter_case.h"
@@ -23,6 +28,22 @@ std::size_t FindLineEnd(std::string_view text) {
   return cr != std::string_view::npos ? cr : lf;
 }
 
+/// Where the first LF of TEXT from FROM on stands, or npos. Most lines are short: sixteen bytes
+/// compared at once inline cost less than a call to search.
+std::size_t FindLf(std::string_view text, std::size_t from) {
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (; from + 16 <= text.size(); from += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
+    const auto found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)));
+    if (found != 0) {
+      return from + static_cast<std::size_t>(std::countr_zero(found));
+    }
+  }
+#endif
+  return text.find('\n', from);
+}
+
 /// Finds the line ends of a text one after another: the LFs one by one, and the CRs, rarer, with
 /// a search that is done again only once the line ends pass the last CR found.
 class LineEnds {
@@ -35,7 +56,7 @@ class LineEnds {
       cr_ = text_.find('\r', from);
       searched_ = true;
     }
-    return std::min(text_.find('\n', from), cr_);
+    return std::min(FindLf(text_, from), cr_);
   }
 
  private:
