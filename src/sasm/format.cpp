@@ -252,24 +252,21 @@ void Formatter::State::Keep() {
   // first held line or else the unfinished line.
   const std::size_t text_from = in_text > 0 ? static_cast<std::size_t>(lines[0].data - text.data())
                                             : (in_piece ? text.size() : line_start);
-  std::size_t piece_from = 0;
-  std::size_t piece_size = 0;
-  if (in_piece) {
-    piece_from = in_text < lines.size()
-                     ? static_cast<std::size_t>(lines[in_text].data - piece.data())
-                     : line_start;
-    piece_size = piece.size() - piece_from;
-  }
-  if (text_from == 0 && piece_size == 0) {
-    if (in_piece) {
-      line_start = text.size();  // the piece is done with
-      source = text;
-      in_piece = false;
+  if (text_from > 0) {
+    // Moved down in place, as erasing does without a new buffer: no second copy of a large block
+    // is made.
+    for (std::size_t i = 0; i < in_text; ++i) {
+      lines[i].data -= text_from;
     }
-    return;
+    text.erase(0, text_from);
+    if (!in_piece) {
+      line_start -= text_from;
+    }
   }
-  if (text_from == 0) {
-    // The block goes on from text: the piece's part joins it there.
+  if (in_piece) {
+    const std::size_t piece_from =
+        in_text < lines.size() ? static_cast<std::size_t>(lines[in_text].data - piece.data())
+                               : line_start;
     const std::size_t at = text.size();
     AppendText(piece.substr(piece_from), in_text);
     for (std::size_t i = in_text; i < lines.size(); ++i) {
@@ -277,27 +274,8 @@ void Formatter::State::Keep() {
     }
     line_start = at + (line_start - piece_from);
     in_piece = false;
-    return;
   }
-  const std::size_t from_text = text.size() - text_from;
-  std::string kept;
-  kept.reserve(from_text + piece_size);
-  kept.append(text, text_from).append(piece.substr(in_piece ? piece_from : piece.size()));
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    HeldLine& line = lines[i];
-    line.data = kept.data() + (i < in_text ? line.data - (text.data() + text_from)
-                                           : static_cast<std::ptrdiff_t>(from_text) +
-                                                 (line.data - (piece.data() + piece_from)));
-  }
-  line_start = in_piece ? from_text + (line_start - piece_from) : line_start - text_from;
-  // A short string may hold its bytes inside itself, which the swap then moves.
-  const char* const was = kept.data();
-  text.swap(kept);
   source = text;
-  for (HeldLine& line : lines) {
-    line.data = text.data() + (line.data - was);
-  }
-  in_piece = false;
 }
 
 bool Formatter::State::StartLongLine(std::size_t end, bool complete, std::string& out) {
