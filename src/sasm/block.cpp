@@ -309,15 +309,17 @@ void BlockLayout::FindTables(const Columns& columns) {
   const auto member = [&](const FieldEnd& end) {
     return end.table != kNone && (end.operands == tables_[end.table].left || end.shows_padding);
   };
-  for (const FieldEnd& end : ends_) {
+  for (FieldEnd& end : ends_) {
     if (member(end)) {
       Table& table = tables_[end.table];
       ++table.members;
       table.padding = table.padding || end.operands > table.left || end.padded;
+    } else {
+      end.table = kNone;  // left out of its table, and not asked again
     }
   }
   for (const FieldEnd& end : ends_) {
-    if (member(end)) {
+    if (end.table != kNone) {
       const Table& table = tables_[end.table];
       if (table.members > 1 && table.padding) {
         pads_[end.line] = end.operands - table.left;
