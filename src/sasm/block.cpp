@@ -360,10 +360,7 @@ void BlockLayout::LayOut(std::span<const HeldLine> lines, Carry& carry, std::str
                                             layout_, carry, writer);
       WriteTail(line, info, start, layout_.tab_width, operands, writer);
       if (info.comment.Empty()) {
-        // A byte or two: copied as such rather than by a call to copy.
-        for (const char c : held.line_end) {
-          writer.Append(c);
-        }
+        writer.AppendLineEnd(held.line_end);
         if (comments) {
           rendered_.push_back({writer.Size(), 0, true});
         }
@@ -404,7 +401,7 @@ void BlockLayout::LayOut(std::span<const HeldLine> lines, Carry& carry, std::str
     writer.StartLine(code.column, code.empty);
     MoveToComment(info, input, ColumnsOf(columns, lines[i], shifted), carry, writer);
     writer.Append(info.comment.In(line));
-    writer.Append(lines[i].line_end);
+    writer.AppendLineEnd(lines[i].line_end);
   }
   writer.Append(Slice(scratch_, copied, scratch_end));
   if (!lines.empty() && lines.back().info.comment.Empty()) {

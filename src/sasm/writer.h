@@ -103,6 +103,16 @@ class LineWriter {
     empty_ = false;
   }
 
+  /// Appends LINE_END, an LF, a CR or both, which ends the line: the next starts with StartLine().
+  void AppendLineEnd(std::string_view line_end) {
+    // A byte or two: both places written, the surplus left to be overwritten.
+    char* const to = Room(2);
+    to[0] = line_end.front();
+    to[1] = line_end.back();
+    end_ += line_end.size();
+    empty_ = false;
+  }
+
   void AppendBlanks(std::size_t count) {
     if (counted_ == end_) {
       column_ += static_cast<Column>(count);

@@ -679,5 +679,25 @@ TEST(SasmLineWriter, AScratchIsWrittenOverFromItsStart) {
   }
 }
 
+TEST(SasmLineWriter, LineEndsOfOneAndTwoBytesEndTheLine) {
+  Layout layout;
+  for (const std::string_view line_end : {"\n", "\r\n", "\r"}) {
+    SCOPED_TRACE(line_end.size());
+    std::string out;
+    {
+      LineWriter writer(out, layout);
+      writer.Append("nop");
+      writer.AppendLineEnd(line_end);
+      EXPECT_EQ(writer.Size(), 3 + line_end.size());
+      writer.StartLine();
+      writer.Append("ret");
+      writer.MoveTo(8);
+      writer.Append(';');
+      EXPECT_EQ(writer.Now(), 9);
+    }
+    EXPECT_EQ(out, "nop" + std::string(line_end) + "ret     ;");
+  }
+}
+
 }  // namespace
 }  // namespace sasm
