@@ -291,7 +291,7 @@ void BlockLayout::FindTables(const Columns& columns) {
     for (std::size_t slot = (hash >> 32) & (size - 1);; slot = (slot + 1) & (size - 1)) {
       if (slots_[slot] == 0) {
         tables_.push_back({&end, end.operands});
-        slots_[slot] = tables_.size();
+        slots_[slot] = static_cast<std::uint32_t>(tables_.size());
         end.table = tables_.size() - 1;
         break;
       }
@@ -309,15 +309,17 @@ void BlockLayout::FindTables(const Columns& columns) {
   const auto member = [&](const FieldEnd& end) {
     return end.table != kNone && (end.operands == tables_[end.table].left || end.shows_padding);
   };
-  for (const FieldEnd& end : ends_) {
+  for (FieldEnd& end : ends_) {
     if (member(end)) {
       Table& table = tables_[end.table];
       ++table.members;
       table.padding = table.padding || end.operands > table.left || end.padded;
+    } else {
+      end.table = kNone;  // left out of its table, and not asked again
     }
   }
   for (const FieldEnd& end : ends_) {
-    if (member(end)) {
+    if (end.table != kNone) {
       const Table& table = tables_[end.table];
       if (table.members > 1 && table.padding) {
         pads_[end.line] = end.operands - table.left;
@@ -326,8 +328,7 @@ void BlockLayout::FindTables(const Columns& columns) {
   }
 }
 
-void BlockLayout::LayOut(std::string_view text, std::span<const HeldLine> lines, Carry& carry,
-                         std::string& out) {
+void BlockLayout::LayOut(std::span<const HeldLine> lines, Carry& carry, std::string& out) {
   pads_.assign(lines.size(), -1);
   Columns columns = Measure(lines);
   // The code of the lines goes to scratch_ first, and with it the line ends of the lines without
@@ -335,16 +336,17 @@ void BlockLayout::LayOut(std::string_view text, std::span<const HeldLine> lines,
   // comments, all are done as they are written.
   const bool comments = std::any_of(
       lines.begin(), lines.end(), [](const HeldLine& held) { return !held.info.comment.Empty(); });
-  scratch_.clear();
   rendered_.clear();
   OperandWriter operands;
   Columns shifted;
   needs_[0].clear();
+  std::size_t scratch_end = 0;  // scratch_ keeps its size as room for the next block
   {
-    LineWriter writer(comments ? scratch_ : out, layout_);
+    LineWriter writer =
+        comments ? LineWriter(scratch_, layout_, LineWriter::kScratch) : LineWriter(out, layout_);
     for (std::size_t i = 0; i < lines.size(); ++i) {
       const HeldLine& held = lines[i];
-      const std::string_view line = Slice(text, held.start, held.start + held.size);
+      const std::string_view line(held.data, held.size);
       const LineInfo& info = held.info;
       if (info.page_break > 0) {
         for (const char c : Slice(line, 0, info.page_break)) {
@@ -358,10 +360,7 @@ void BlockLayout::LayOut(std::string_view text, std::span<const HeldLine> lines,
                                             layout_, carry, writer);
       WriteTail(line, info, start, layout_.tab_width, operands, writer);
       if (info.comment.Empty()) {
-        // A byte or two: copied as such rather than by a call to copy.
-        for (const char c : held.line_end) {
-          writer.Append(c);
-        }
+        writer.AppendLineEnd(held.line_end);
         if (comments) {
           rendered_.push_back({writer.Size(), 0, true});
         }
@@ -372,6 +371,7 @@ void BlockLayout::LayOut(std::string_view text, std::span<const HeldLine> lines,
         needs_[0].push_back(rendered_.back().column - held.indent + 1);
       }
     }
+    scratch_end = writer.Size();
   }
   if (!comments) {
     if (!lines.empty()) {
@@ -393,7 +393,7 @@ void BlockLayout::LayOut(std::string_view text, std::span<const HeldLine> lines,
     const Rendered& code = rendered_[i];
     writer.Append(Slice(scratch_, copied, code.end));
     copied = code.end;
-    const std::string_view line = Slice(text, lines[i].start, lines[i].start + lines[i].size);
+    const std::string_view line(lines[i].data, lines[i].size);
     // Where a comment after code stood matters only to a comment line under it.
     const bool below = i + 1 == lines.size() || lines[i + 1].info.kind == LineKind::kComment;
     const Column input =
@@ -401,9 +401,9 @@ void BlockLayout::LayOut(std::string_view text, std::span<const HeldLine> lines,
     writer.StartLine(code.column, code.empty);
     MoveToComment(info, input, ColumnsOf(columns, lines[i], shifted), carry, writer);
     writer.Append(info.comment.In(line));
-    writer.Append(lines[i].line_end);
+    writer.AppendLineEnd(lines[i].line_end);
   }
-  writer.Append(Slice(scratch_, copied, scratch_.size()));
+  writer.Append(Slice(scratch_, copied, scratch_end));
   if (!lines.empty() && lines.back().info.comment.Empty()) {
     carry.comment_input = -1;
   }

@@ -18,7 +18,7 @@ namespace sasm {
 
 /// A line held until its block is laid out.
 struct HeldLine {
-  std::size_t start = 0;  // in the block's text
+  const char* data = nullptr;  // the line, which stays where it is until its block is laid out
   std::size_t size = 0;
   std::string_view line_end;
   LineInfo info;
@@ -116,10 +116,8 @@ class BlockLayout {
  public:
   explicit BlockLayout(const Layout& layout) : layout_(layout) {}
 
-  /// Appends to OUT the LINES of one block, whose text is in TEXT, laid out, each with its line
-  /// end.
-  void LayOut(std::string_view text, std::span<const HeldLine> lines, Carry& carry,
-              std::string& out);
+  /// Appends to OUT the LINES of one block laid out, each with its line end.
+  void LayOut(std::span<const HeldLine> lines, Carry& carry, std::string& out);
 
  private:
   /// Where the code of a line ends in scratch_.
@@ -176,7 +174,9 @@ class BlockLayout {
   std::vector<std::size_t> members_;  // the lines with mnemonics that take a column
   std::vector<FieldEnd> ends_;
   std::vector<Table> tables_;
-  std::vector<std::size_t> slots_;  // tables_ by a hash of their column, 1 up; 0 for none
+  // tables_ by a hash of their column, 1 up; 0 for none. Cleared for each block, so no wider
+  // than needed: held, 2^32 lines would take far more memory than there is.
+  std::vector<std::uint32_t> slots_;
 };
 
 }  // namespace sasm

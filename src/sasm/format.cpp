@@ -1,7 +1,12 @@
 #include "sasm/format.h"
 
 #include <algorithm>
+#include <bit>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "sasm/block.h"
 #include "sasm/letter_case.h"
@@ -23,6 +28,22 @@ std::size_t FindLineEnd(std::string_view text) {
   return cr != std::string_view::npos ? cr : lf;
 }
 
+/// Where the first LF of TEXT from FROM on stands, or npos. Most lines are short: sixteen bytes
+/// compared at once inline cost less than a call to search.
+std::size_t FindLf(std::string_view text, std::size_t from) {
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (; from + 16 <= text.size(); from += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
+    const auto found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)));
+    if (found != 0) {
+      return from + static_cast<std::size_t>(std::countr_zero(found));
+    }
+  }
+#endif
+  return text.find('\n', from);
+}
+
 /// Finds the line ends of a text one after another: the LFs one by one, and the CRs, rarer, with
 /// a search that is done again only once the line ends pass the last CR found.
 class LineEnds {
@@ -35,7 +56,7 @@ class LineEnds {
       cr_ = text_.find('\r', from);
       searched_ = true;
     }
-    return std::min(text_.find('\n', from), cr_);
+    return std::min(FindLf(text_, from), cr_);
   }
 
  private:
@@ -65,23 +86,38 @@ struct Formatter::State {
   /// Takes INPUT in: its lines are held, laid out or written as they end.
   void Take(std::string_view input, std::string& out);
 
-  /// Ends the line from line_start to END of text with LINE_END.
+  /// Ends the lines of Source() from SCAN on; true when it ends in a CR that the next piece
+  /// may turn into a CR LF.
+  bool Cut(std::size_t scan, std::string& out);
+
+  /// Starts writing the unfinished line as it arrives once it is too long to hold.
+  void CheckLongLine(std::string& out);
+
+  /// Where the held lines and the unfinished one lie: in text, or in the piece cut in place.
+  [[nodiscard]] std::string_view Source() const { return source; }
+
+  /// Appends BYTES to text, where the first IN_TEXT held lines lie, and moves them along if text
+  /// moves.
+  void AppendText(std::string_view bytes) { AppendText(bytes, lines.size()); }
+  void AppendText(std::string_view bytes, std::size_t in_text);
+
+  /// Keeps in text only the held lines and the unfinished line, from the piece too.
+  void Keep();
+
+  /// Ends the line from line_start to END of Source() with LINE_END.
   void EndLine(std::size_t end, std::string_view line_end, std::string& out);
 
-  /// Classifies the line from line_start to END of text and holds it, or writes it when it ends
+  /// Classifies the line from line_start to END of Source() and holds it, or writes it when it ends
   /// a block; the line above ended with END_BEFORE.
   void HoldLine(std::size_t end, std::string_view line_end, std::string_view end_before,
                 std::string& out);
 
-  /// Starts writing the line from line_start to END of text as it arrives, when its beginning
+  /// Starts writing the line from line_start to END of Source() as it arrives, when its beginning
   /// tells enough of it; COMPLETE when the line has ended there. True if it started.
   bool StartLongLine(std::size_t end, bool complete, std::string& out);
 
   /// Lays out the held lines and lets them go.
   void Flush(std::string& out);
-
-  /// Drops from text what is laid out or written.
-  void Compact();
 
   /// Writes LINE, which ends a block, with LINE_END; the line above ended with END_BEFORE.
   void WriteAlone(std::string_view line, const LineInfo& info, std::string_view line_end,
@@ -92,9 +128,8 @@ struct Formatter::State {
     if (lines.size() >= limits.block_lines) {
       return true;
     }
-    const HeldLine& last = lines.back();
     // Until the bytes reach the limit, the content cannot.
-    return last.start + last.size - held_start >= limits.block_bytes && ContentFull();
+    return held_bytes - lines.back().line_end.size() >= limits.block_bytes && ContentFull();
   }
 
   /// True when the content of the held lines reaches the limit of a block.
@@ -113,10 +148,13 @@ struct Formatter::State {
   LongLine long_line;
   LetterCaser caser;
   Nesting nesting;
-  std::string text;               // what is not written yet: held lines, then the unfinished one
+  std::string text;  // what is not written yet between pieces: held lines, then the unfinished one
+  std::string_view source;        // text, or the piece whose lines are cut in place while in_piece
+  bool in_piece = false;          // the lines after the first text_lines ones lie in the piece
+  std::size_t text_lines = 0;     // while in_piece, of the held lines the first ones, in text
   std::vector<HeldLine> lines;    // the held lines
-  std::size_t held_start = 0;     // where the held lines start in text
-  std::size_t line_start = 0;     // where the unfinished line starts in text
+  std::size_t held_bytes = 0;     // of the held lines, with their line ends
+  std::size_t line_start = 0;     // where the unfinished line starts in Source()
   std::size_t counted = 0;        // of the unfinished line, how much line_content counts
   std::size_t line_content = 0;   // bytes other than blanks and tabs in it
   std::size_t counted_lines = 0;  // of the held lines, how many held_content counts
@@ -128,21 +166,57 @@ struct Formatter::State {
 };
 
 void Formatter::State::Take(std::string_view input, std::string& out) {
-  std::size_t scan = text.size();
-  text.append(input);
-  LineEnds ends(text);
-  for (std::size_t end; (end = ends.Next(scan)) != std::string_view::npos;) {
-    if (text[end] == '\n') {
-      EndLine(end, kLf, out);
-      scan = line_start;
-    } else if (end + 1 == text.size()) {
-      cr_pending = true;  // the next piece tells whether an LF follows
-      return;
+  const std::size_t first = FindLineEnd(input);
+  // With the letter case kept, the lines are only read: they are cut from the piece in place,
+  // once the line that text ends with is complete, and what stays is kept at the end. A CR at the
+  // end of the piece waits for the next one.
+  if (layout.letter_case == Layout::LetterCase::kKeep && first != std::string_view::npos &&
+      first + 1 < input.size()) {
+    const std::string_view line_end = input[first] == '\n'       ? kLf
+                                      : input[first + 1] == '\n' ? kCrLf
+                                                                 : kCr;
+    const std::size_t at = text.size();
+    AppendText(input.substr(0, first + line_end.size()));
+    EndLine(at + first, line_end, out);
+    source = input.substr(first + line_end.size());
+    in_piece = true;
+    text_lines = lines.size();
+    line_start = 0;
+    const bool cr = Cut(0, out);
+    Keep();
+    if (cr) {
+      cr_pending = true;
     } else {
-      EndLine(end, text[end + 1] == '\n' ? kCrLf : kCr, out);
-      scan = line_start;
+      CheckLongLine(out);
     }
+    return;
   }
+  const std::size_t scan = text.size();
+  AppendText(input);
+  if (Cut(scan, out)) {
+    cr_pending = true;
+    return;
+  }
+  CheckLongLine(out);
+}
+
+bool Formatter::State::Cut(std::size_t scan, std::string& out) {
+  const std::string_view lines_in = Source();
+  LineEnds ends(lines_in);
+  for (std::size_t end; (end = ends.Next(scan)) != std::string_view::npos;) {
+    if (lines_in[end] == '\n') {
+      EndLine(end, kLf, out);
+    } else if (end + 1 == lines_in.size()) {
+      return true;  // the next piece tells whether an LF follows
+    } else {
+      EndLine(end, lines_in[end + 1] == '\n' ? kCrLf : kCr, out);
+    }
+    scan = line_start;
+  }
+  return false;
+}
+
+void Formatter::State::CheckLongLine(std::string& out) {
   const std::size_t size = text.size() - line_start;
   if (size > limits.long_line) {
     line_content += ContentOf(std::string_view(text).substr(line_start + counted));
@@ -153,8 +227,59 @@ void Formatter::State::Take(std::string_view input, std::string& out) {
   }
 }
 
+void Formatter::State::AppendText(std::string_view bytes, std::size_t in_text) {
+  if (text.capacity() - text.size() >= bytes.size()) {
+    text.append(bytes);
+    source = text;
+    return;
+  }
+  std::string grown;
+  grown.reserve(std::max(text.size() + bytes.size(), text.capacity() * 2));
+  grown.append(text).append(bytes);
+  const char* const was = text.data();
+  text.swap(grown);
+  source = text;
+  // Moved by the swap, the old bytes are in grown now, wherever they lie.
+  for (std::size_t i = 0; i < in_text; ++i) {
+    lines[i].data = text.data() + (lines[i].data - was);
+  }
+}
+
+void Formatter::State::Keep() {
+  const std::string_view piece = source;  // while in_piece
+  const std::size_t in_text = in_piece ? text_lines : lines.size();
+  // What stays in text, from the first held line there; then what stays of the piece, from its
+  // first held line or else the unfinished line.
+  const std::size_t text_from = in_text > 0 ? static_cast<std::size_t>(lines[0].data - text.data())
+                                            : (in_piece ? text.size() : line_start);
+  if (text_from > 0) {
+    // Moved down in place, as erasing does without a new buffer: no second copy of a large block
+    // is made.
+    for (std::size_t i = 0; i < in_text; ++i) {
+      lines[i].data -= text_from;
+    }
+    text.erase(0, text_from);
+    if (!in_piece) {
+      line_start -= text_from;
+    }
+  }
+  if (in_piece) {
+    const std::size_t piece_from =
+        in_text < lines.size() ? static_cast<std::size_t>(lines[in_text].data - piece.data())
+                               : line_start;
+    const std::size_t at = text.size();
+    AppendText(piece.substr(piece_from), in_text);
+    for (std::size_t i = in_text; i < lines.size(); ++i) {
+      lines[i].data = text.data() + at + (lines[i].data - (piece.data() + piece_from));
+    }
+    line_start = at + (line_start - piece_from);
+    in_piece = false;
+  }
+  source = text;
+}
+
 bool Formatter::State::StartLongLine(std::size_t end, bool complete, std::string& out) {
-  const std::string_view head = std::string_view(text).substr(line_start, end - line_start);
+  const std::string_view head = Source().substr(line_start, end - line_start);
   LineInfo info;
   const Continues above = context.continues;
   if (!ClassifyHead(head, complete, context, layout.tab_width, info)) {
@@ -170,7 +295,7 @@ bool Formatter::State::StartLongLine(std::size_t end, bool complete, std::string
   const Column indent = TakeRules(head, info, true, above);
   after_blank = false;
   long_line.Begin(head, complete, info, context, indent, carry, out);
-  held_start = line_start = end;
+  line_start = end;
   counted = line_content = next_try = 0;
   return true;
 }
@@ -181,28 +306,26 @@ void Formatter::State::EndLine(std::size_t end, std::string_view line_end, std::
   const std::size_t next = end + line_end.size();
   const std::size_t size = end - line_start;
   if ((size > limits.long_line &&
-       line_content + ContentOf(Slice(text, line_start + counted, end)) > limits.long_line) ||
+       line_content + ContentOf(Source().substr(line_start + counted, end - line_start - counted)) >
+           limits.long_line) ||
       size >= kMaxHeldLine) {
     (void)StartLongLine(end, true, out);
     long_line.End(line_end, context, carry, out);
-    held_start = line_start = next;
+    line_start = next;
     return;
   }
   HoldLine(end, line_end, end_before, out);
   line_start = next;
   counted = line_content = 0;
-  if (lines.empty()) {
-    held_start = line_start;
-  }
 }
 
 void Formatter::State::HoldLine(std::size_t end, std::string_view line_end,
                                 std::string_view end_before, std::string& out) {
-  const std::string_view line = std::string_view(text).substr(line_start, end - line_start);
+  const std::string_view line = Source().substr(line_start, end - line_start);
   // Copied from a made one, which costs less than making each anew.
   static constexpr HeldLine kFresh{};
   HeldLine& held = lines.emplace_back(kFresh);
-  held.start = line_start;
+  held.data = line.data();
   held.size = line.size();
   held.line_end = line_end;
   const Continues above = context.continues;
@@ -230,13 +353,14 @@ void Formatter::State::HoldLine(std::size_t end, std::string_view line_end,
   }
   after_blank = false;
   held.indent = TakeRules(line, held.info, false, above);
+  held_bytes += line.size() + line_end.size();
   if (held.info.page_break > 0 && lines.size() > 1) {
     // A new page starts a new block.
     const HeldLine page = held;
     lines.pop_back();
     Flush(out);
     lines.push_back(page);
-    held_start = page.start;
+    held_bytes = page.size + page.line_end.size();
   }
   if (BlockFull()) {
     Flush(out);
@@ -246,7 +370,8 @@ void Formatter::State::HoldLine(std::size_t end, std::string_view line_end,
 Column Formatter::State::TakeRules(std::string_view line, const LineInfo& info, bool head_only,
                                    Continues above) {
   if (layout.letter_case != Layout::LetterCase::kKeep) {
-    // LINE lies in text, which is ours to change: the layout reads the words from there.
+    // With a case to set, LINE lies in text, which is ours to change (no piece is cut in place):
+    // the layout reads the words from there.
     caser.Change({text.data() + (line.data() - text.data()), line.size()}, info, head_only);
   }
   if (layout.nest <= 0) {
@@ -268,30 +393,18 @@ Column Formatter::State::TakeRules(std::string_view line, const LineInfo& info, 
 bool Formatter::State::ContentFull() {
   for (; counted_lines < lines.size(); ++counted_lines) {
     const HeldLine& line = lines[counted_lines];
-    held_content += ContentOf(std::string_view(text).substr(line.start, line.size));
+    held_content += ContentOf({line.data, line.size});
   }
   return held_content >= limits.block_bytes;
 }
 
 void Formatter::State::Flush(std::string& out) {
   if (!lines.empty()) {
-    block.LayOut(text, lines, carry, out);
+    block.LayOut(lines, carry, out);
     lines.clear();
   }
-  held_start = line_start;
-  counted_lines = held_content = 0;
-}
-
-void Formatter::State::Compact() {
-  if (held_start == 0) {
-    return;
-  }
-  text.erase(0, held_start);
-  for (HeldLine& line : lines) {
-    line.start -= held_start;
-  }
-  line_start -= held_start;
-  held_start = 0;
+  text_lines = 0;
+  counted_lines = held_content = held_bytes = 0;
 }
 
 void Formatter::State::WriteAlone(std::string_view line, const LineInfo& info,
@@ -334,7 +447,7 @@ void Formatter::Feed(std::string_view input, std::string& out) {
 }
 
 void Formatter::State::Feed(std::string_view input, std::string& out) {
-  Compact();
+  Keep();
   if (cr_pending && !input.empty()) {
     cr_pending = false;
     const bool crlf = input[0] == '\n';
@@ -345,7 +458,7 @@ void Formatter::State::Feed(std::string_view input, std::string& out) {
     } else {
       const std::size_t cr = text.size() - 1;
       if (crlf) {
-        text.push_back('\n');
+        AppendText(kLf);
       }
       EndLine(cr, crlf ? kCrLf : kCr, out);
     }
@@ -377,7 +490,7 @@ void Formatter::Finish(std::string& out) {
     state.EndLine(state.text.size() - 1, kCr, out);
   } else if (state.text.size() > state.line_start) {
     const std::size_t end = state.text.size();
-    state.text.append(state.last_end);
+    state.AppendText(state.last_end);
     state.EndLine(end, state.last_end, out);
   }
   state.cr_pending = false;

@@ -7,6 +7,8 @@ namespace sasm {
 void LineWriter::Grow(std::size_t count) {
   constexpr std::size_t kAhead = 256;  // a line's worth, most often
   out_.resize(end_ + std::max(count, kAhead));
+  data_ = out_.data();
+  size_ = out_.size();
 }
 
 Column LineWriter::Count() {

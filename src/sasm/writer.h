@@ -3,6 +3,7 @@
 // to hold can be written as it arrives.
 #pragma once
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -34,11 +35,33 @@ class LineWriter {
   LineWriter(std::string& out, const Layout& layout, Column column = 0, bool empty = true)
       : out_(out),
         layout_(layout),
+        data_(out.data()),
+        size_(out.size()),
         end_(out.size()),
         counted_(end_),
         column_(column),
         empty_(empty) {}
-  ~LineWriter() { out_.resize(end_); }
+
+  enum Scratch { kScratch };
+
+  /// Writes SCRATCH over from its start: what it holds is room, and it keeps its size when the
+  /// writer goes, so that the next writer finds that room made. Size() tells what is written.
+  LineWriter(std::string& scratch, const Layout& layout, Scratch /*tag*/)
+      : out_(scratch),
+        layout_(layout),
+        data_(scratch.data()),
+        size_(scratch.size()),
+        end_(0),
+        counted_(0),
+        column_(0),
+        empty_(true),
+        keep_room_(true) {}
+
+  ~LineWriter() {
+    if (!keep_room_) {
+      out_.resize(end_);
+    }
+  }
   LineWriter(const LineWriter&) = delete;
   LineWriter& operator=(const LineWriter&) = delete;
 
@@ -77,6 +100,16 @@ class LineWriter {
     }
     *Room(1) = c;
     ++end_;
+    empty_ = false;
+  }
+
+  /// Appends LINE_END, an LF, a CR or both, which ends the line: the next starts with StartLine().
+  void AppendLineEnd(std::string_view line_end) {
+    // A byte or two: both places written, the surplus left to be overwritten.
+    char* const to = Room(2);
+    to[0] = line_end.front();
+    to[1] = line_end.back();
+    end_ += line_end.size();
     empty_ = false;
   }
 
@@ -125,20 +158,46 @@ class LineWriter {
 
   /// Where COUNT more bytes can be written.
   char* Room(std::size_t count) {
-    if (out_.size() - end_ < count) {
+    if (size_ - end_ < count) {
       Grow(count);
     }
-    return out_.data() + end_;
+    return data_ + end_;
   }
 
   /// Makes room for COUNT more bytes, and some more.
   void Grow(std::size_t count);
 
   void Put(std::string_view text) {
-    if (!text.empty()) {
-      std::memcpy(Room(text.size()), text.data(), text.size());
-      end_ += text.size();
+    const std::size_t count = text.size();
+    if (count == 0) {
+      return;
     }
+    char* to = Room(count);
+    const char* from = text.data();
+    // The pieces of a line are short: two loads that overlap cost less than a call to copy.
+    if (count >= 8 && count <= 16) {
+      CopyEnds<std::uint64_t>(to, from, count);
+    } else if (count >= 4 && count < 8) {
+      CopyEnds<std::uint32_t>(to, from, count);
+    } else if (count < 4) {
+      to[0] = from[0];
+      to[count / 2] = from[count / 2];
+      to[count - 1] = from[count - 1];
+    } else {
+      std::memcpy(to, from, count);
+    }
+    end_ += count;
+  }
+
+  /// Copies COUNT bytes, from sizeof(Word) to twice that many, as a word from each end.
+  template <typename Word>
+  static void CopyEnds(char* to, const char* from, std::size_t count) {
+    Word head;
+    Word tail;
+    std::memcpy(&head, from, sizeof head);
+    std::memcpy(&tail, from + count - sizeof tail, sizeof tail);
+    std::memcpy(to, &head, sizeof head);
+    std::memcpy(to + count - sizeof tail, &tail, sizeof tail);
   }
 
   /// Writes COUNT copies of C.
@@ -156,10 +215,13 @@ class LineWriter {
 
   std::string& out_;
   const Layout& layout_;
+  char* data_;           // out_'s, kept at hand: the string changes only when it grows
+  std::size_t size_;     // out_'s
   std::size_t end_;      // of what is written in out_; what follows is room
   std::size_t counted_;  // how much of out_ column_ takes account of
   Column column_;
   bool empty_;
+  bool keep_room_ = false;  // the string is a scratch, its room made once for all its writers
 };
 
 /// Writes operands with blanks evened out: one blank where there were several, none before a

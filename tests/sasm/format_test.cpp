@@ -587,6 +587,40 @@ TEST(SasmProperties, LinesOfAnyLength) {
   EXPECT_EQ(output.substr(output.size() - tail.size()), tail);
 }
 
+TEST(SasmProperties, PiecesOfManyLinesGiveTheSameText) {
+  // Pieces that end held blocks, carry them on to the next piece or end inside a line, a line end
+  // or a CR LF: the lines of a piece are cut from it in place, and what stays is kept.
+  struct Range {
+    std::size_t least;
+    std::size_t most;
+  };
+  const Range ranges[] = {{16, 64}, {200, 2000}};
+  const Limits limit_sets[] = {{}, {.block_lines = 5, .block_bytes = 200, .long_line = 60}};
+  for (unsigned seed = 1; seed <= 10; ++seed) {
+    SCOPED_TRACE(seed);
+    LineGenerator generator(seed);
+    std::vector<LineGenerator::Line> lines;
+    const std::string input = Generate(generator, lines);
+    std::mt19937 random(seed);
+    for (const Limits& limits : limit_sets) {
+      for (const Layout& layout : {Spaces(), Tabs()}) {
+        const std::string whole = FormatText(input, layout, limits);
+        for (const Range& range : ranges) {
+          Formatter formatter(layout, limits);
+          std::string output;
+          for (std::size_t at = 0, piece; at < input.size(); at += piece) {
+            piece = std::uniform_int_distribution<std::size_t>(range.least, range.most)(random);
+            formatter.Feed(std::string_view(input).substr(at, piece), output);
+          }
+          formatter.Finish(output);
+          EXPECT_TRUE(output == whole) << "fed in pieces of " << range.least << " to " << range.most
+                                       << ": " << FirstDifference(whole, output);
+        }
+      }
+    }
+  }
+}
+
 TEST(SasmLineWriter, MovesToColumnsAndLeavesTheStringAsWritten) {
   struct Case {
     const char* name;
@@ -640,6 +674,70 @@ TEST(SasmLineWriter, LinesAfterLinesKeepTheirColumnsAndBytes) {
     EXPECT_EQ(writer.Size(), expected.size());
   }
   EXPECT_EQ(out, expected);
+}
+
+TEST(SasmLineWriter, PiecesOfEverySizeAreCopiedWhole) {
+  // Short pieces are copied as words that overlap; each size takes its own way.
+  Layout layout;
+  std::string text;
+  for (int i = 0; i < 40; ++i) {
+    text.push_back(static_cast<char>('A' + i % 26));
+  }
+  for (std::size_t size = 0; size <= text.size(); ++size) {
+    SCOPED_TRACE(size);
+    std::string out = "x";
+    std::string expected = "x";
+    {
+      LineWriter writer(out, layout, 1, false);
+      for (std::size_t from = 0; from + size <= text.size(); from += 7) {
+        writer.Append(std::string_view(text).substr(from, size));
+        expected += text.substr(from, size);
+      }
+      EXPECT_EQ(writer.Size(), expected.size());
+    }
+    EXPECT_EQ(out, expected);
+  }
+}
+
+TEST(SasmLineWriter, AScratchIsWrittenOverFromItsStart) {
+  // Each writer of a scratch starts at its beginning, whatever the one before left there.
+  Layout layout;
+  std::string scratch = "left over";
+  for (const std::string& line : {std::string(300, 'w') + "\n", std::string("mov\n")}) {
+    SCOPED_TRACE(line.size());
+    std::size_t written = 0;
+    {
+      LineWriter writer(scratch, layout, LineWriter::kScratch);
+      EXPECT_EQ(writer.Size(), 0U);
+      writer.Append(line.substr(0, line.size() - 1));
+      EXPECT_EQ(writer.Now(), static_cast<Column>(line.size() - 1));
+      writer.Append('\n');
+      written = writer.Size();
+    }
+    EXPECT_EQ(written, line.size());
+    ASSERT_GE(scratch.size(), written);
+    EXPECT_EQ(scratch.substr(0, written), line);
+  }
+}
+
+TEST(SasmLineWriter, LineEndsOfOneAndTwoBytesEndTheLine) {
+  Layout layout;
+  for (const std::string_view line_end : {"\n", "\r\n", "\r"}) {
+    SCOPED_TRACE(line_end.size());
+    std::string out;
+    {
+      LineWriter writer(out, layout);
+      writer.Append("nop");
+      writer.AppendLineEnd(line_end);
+      EXPECT_EQ(writer.Size(), 3 + line_end.size());
+      writer.StartLine();
+      writer.Append("ret");
+      writer.MoveTo(8);
+      writer.Append(';');
+      EXPECT_EQ(writer.Now(), 9);
+    }
+    EXPECT_EQ(out, "nop" + std::string(line_end) + "ret     ;");
+  }
 }
 
 }  // namespace
