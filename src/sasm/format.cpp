@@ -149,15 +149,16 @@ struct Formatter::State {
   LetterCaser caser;
   Nesting nesting;
   std::string text;  // what is not written yet between pieces: held lines, then the unfinished one
-  std::string_view source;        // text, or the piece whose lines are cut in place while in_piece
-  bool in_piece = false;          // the lines after the first text_lines ones lie in the piece
-  std::size_t text_lines = 0;     // while in_piece, of the held lines the first ones, in text
-  std::vector<HeldLine> lines;    // the held lines
-  std::size_t held_bytes = 0;     // of the held lines, with their line ends
-  std::size_t line_start = 0;     // where the unfinished line starts in Source()
-  std::size_t counted = 0;        // of the unfinished line, how much line_content counts
-  std::size_t line_content = 0;   // bytes other than blanks and tabs in it
-  std::size_t counted_lines = 0;  // of the held lines, how many held_content counts
+  std::string_view source;      // text, or the piece whose lines are cut in place while in_piece
+  bool in_piece = false;        // the lines after the first text_lines ones lie in the piece
+  std::size_t text_lines = 0;   // while in_piece, of the held lines the first ones, in text
+  std::vector<HeldLine> lines;  // the held lines
+  std::vector<std::size_t> offsets;  // of the held lines in text, while it is cut down
+  std::size_t held_bytes = 0;        // of the held lines, with their line ends
+  std::size_t line_start = 0;        // where the unfinished line starts in Source()
+  std::size_t counted = 0;           // of the unfinished line, how much line_content counts
+  std::size_t line_content = 0;      // bytes other than blanks and tabs in it
+  std::size_t counted_lines = 0;     // of the held lines, how many held_content counts
   std::size_t held_content = 0;
   std::size_t next_try = 0;  // the unfinished line's size at which StartLongLine() tries again
   bool cr_pending = false;   // text ends in a CR, which may start a CR LF
@@ -253,12 +254,16 @@ void Formatter::State::Keep() {
   const std::size_t text_from = in_text > 0 ? static_cast<std::size_t>(lines[0].data - text.data())
                                             : (in_piece ? text.size() : line_start);
   if (text_from > 0) {
-    // Moved down in place, as erasing does without a new buffer: no second copy of a large block
-    // is made.
+    // Moved down in place: no second copy of a large block is made. The held lines are found
+    // again by their offsets, wherever erasing leaves text.
+    offsets.clear();
     for (std::size_t i = 0; i < in_text; ++i) {
-      lines[i].data -= text_from;
+      offsets.push_back(static_cast<std::size_t>(lines[i].data - text.data()) - text_from);
     }
     text.erase(0, text_from);
+    for (std::size_t i = 0; i < in_text; ++i) {
+      lines[i].data = text.data() + offsets[i];
+    }
     if (!in_piece) {
       line_start -= text_from;
     }
