@@ -148,31 +148,30 @@ cpu_means() {
   python3 -c 'import json, sys
 print(" ".join("%.4f" % (r["user"] + r["system"]) for r in json.load(open(sys.argv[1]))["results"]))' "$1"
 }
+
+# Five rounds of COMMAND against cp of INPUT.asm, in CPU time, PREPARE run before each run of
+# either; each round's line in the file rounds: the ratio, COMMAND's CPU time, cp's.
+cpu_rounds() {  # cpu_rounds INPUT PREPARE COMMAND
+  : >rounds
+  for round in 1 2 3 4 5; do
+    hyperfine -N --warmup 1 --runs 3 --export-json runs.json --prepare "$2" \
+      "cp $1.asm copy.asm" "$3" >/dev/null 2>&1
+    read -r cp_cpu command_cpu < <(cpu_means runs.json)
+    echo "$(ratio "$command_cpu" "$cp_cpu") $command_cpu $cp_cpu" >>rounds
+  done
+}
 g++ -O2 -std=c++20 -o least_layout "$root/scripts/least_layout.cpp"
 for input in real messy; do
   [ "$input" = real ] && aim=3 || aim=5
   for options in "-noasm" "-noasm -tabs"; do
-    : >rounds
-    for round in 1 2 3 4 5; do
-      hyperfine -N --warmup 1 --runs 3 --export-json runs.json \
-        --prepare "rm -f copy.asm $input.apr" \
-        "cp $input.asm copy.asm" "$bin/sasm $options $input.asm" >/dev/null 2>&1
-      read -r cp_cpu sasm_cpu < <(cpu_means runs.json)
-      echo "$(ratio "$sasm_cpu" "$cp_cpu") $sasm_cpu $cp_cpu" >>rounds
-    done
+    cpu_rounds "$input" "rm -f copy.asm $input.apr" "$bin/sasm $options $input.asm"
     read -r middle_ratio sasm_cpu cp_cpu < <(middle_round)
     printf 'sasm %-12s on %s MB of %s code: CPU %.3f s, cp %.3f s, ratio %s (aim: at most %s; rounds: %s)\n' \
       "$options" "$megabytes" "$input" "$sasm_cpu" "$cp_cpu" "$middle_ratio" "$aim" \
       "$(all_rounds)"
   done
   # The yardstick: the least that a column layout does, in one pass (scripts/least_layout.cpp).
-  : >rounds
-  for round in 1 2 3 4 5; do
-    hyperfine -N --warmup 1 --runs 3 --export-json runs.json --prepare "rm -f copy.asm least.out" \
-      "cp $input.asm copy.asm" "./least_layout $input.asm least.out" >/dev/null 2>&1
-    read -r cp_cpu least_cpu < <(cpu_means runs.json)
-    echo "$(ratio "$least_cpu" "$cp_cpu") $least_cpu $cp_cpu" >>rounds
-  done
+  cpu_rounds "$input" "rm -f copy.asm least.out" "./least_layout $input.asm least.out"
   read -r middle_ratio least_cpu cp_cpu < <(middle_round)
   printf 'least one-pass layout on %s MB of %s code: CPU %.3f s, cp %.3f s, ratio %s (rounds: %s)\n' \
     "$megabytes" "$input" "$least_cpu" "$cp_cpu" "$middle_ratio" "$(all_rounds)"
