@@ -96,13 +96,18 @@ struct Formatter::State {
   /// Where the held lines and the unfinished one lie: in text, or in the piece cut in place.
   [[nodiscard]] std::string_view Source() const { return source; }
 
-  /// Appends BYTES to text, where the first IN_TEXT held lines lie, and moves them along if text
+  /// Appends BYTES to text, where the first IN_TEXT held lines lie, and finds them again if text
   /// moves.
   void AppendText(std::string_view bytes) { AppendText(bytes, lines.size()); }
   void AppendText(std::string_view bytes, std::size_t in_text);
 
   /// Keeps in text only the held lines and the unfinished line, from the piece too.
   void Keep();
+
+  /// Notes where the first COUNT held lines lie in text, LESS bytes further down, before a change
+  /// that may move text; FindLines() finds them there again after it.
+  void NoteLines(std::size_t count, std::size_t less);
+  void FindLines(std::size_t count);
 
   /// Ends the line from line_start to END of Source() with LINE_END.
   void EndLine(std::size_t end, std::string_view line_end, std::string& out);
@@ -229,20 +234,27 @@ void Formatter::State::CheckLongLine(std::string& out) {
 }
 
 void Formatter::State::AppendText(std::string_view bytes, std::size_t in_text) {
-  if (text.capacity() - text.size() >= bytes.size()) {
-    text.append(bytes);
-    source = text;
-    return;
+  const bool moves = text.capacity() - text.size() < bytes.size();
+  if (moves) {
+    NoteLines(in_text, 0);
   }
-  std::string grown;
-  grown.reserve(std::max(text.size() + bytes.size(), text.capacity() * 2));
-  grown.append(text).append(bytes);
-  const char* const was = text.data();
-  text.swap(grown);
+  text.append(bytes);
   source = text;
-  // Moved by the swap, the old bytes are in grown now, wherever they lie.
-  for (std::size_t i = 0; i < in_text; ++i) {
-    lines[i].data = text.data() + (lines[i].data - was);
+  if (moves) {
+    FindLines(in_text);
+  }
+}
+
+void Formatter::State::NoteLines(std::size_t count, std::size_t less) {
+  offsets.clear();
+  for (std::size_t i = 0; i < count; ++i) {
+    offsets.push_back(static_cast<std::size_t>(lines[i].data - text.data()) - less);
+  }
+}
+
+void Formatter::State::FindLines(std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    lines[i].data = text.data() + offsets[i];
   }
 }
 
@@ -254,16 +266,10 @@ void Formatter::State::Keep() {
   const std::size_t text_from = in_text > 0 ? static_cast<std::size_t>(lines[0].data - text.data())
                                             : (in_piece ? text.size() : line_start);
   if (text_from > 0) {
-    // Moved down in place: no second copy of a large block is made. The held lines are found
-    // again by their offsets, wherever erasing leaves text.
-    offsets.clear();
-    for (std::size_t i = 0; i < in_text; ++i) {
-      offsets.push_back(static_cast<std::size_t>(lines[i].data - text.data()) - text_from);
-    }
+    // Moved down in place: no second copy of a large block is made.
+    NoteLines(in_text, text_from);
     text.erase(0, text_from);
-    for (std::size_t i = 0; i < in_text; ++i) {
-      lines[i].data = text.data() + offsets[i];
-    }
+    FindLines(in_text);
     if (!in_piece) {
       line_start -= text_from;
     }
