@@ -346,8 +346,12 @@ bool IsOperandWord(std::string_view word) {
 }
 
 void LetterCaser::Recase(std::span<char> word) const {
-  std::transform(word.begin(), word.end(), word.begin(),
-                 to_ == Layout::LetterCase::kLower ? common::AsciiLower : common::AsciiUpper);
+  // One loop for each case, so that the change is inlined rather than called through a pointer.
+  if (to_ == Layout::LetterCase::kLower) {
+    std::transform(word.begin(), word.end(), word.begin(), common::AsciiLower);
+  } else {
+    std::transform(word.begin(), word.end(), word.begin(), common::AsciiUpper);
+  }
 }
 
 void LetterCaser::ChangeMnemonic(std::span<char> text, std::size_t begin, std::size_t end) const {
@@ -359,11 +363,8 @@ void LetterCaser::ChangeMnemonic(std::span<char> text, std::size_t begin, std::s
 void LetterCaser::ChangeOperands(std::span<char> text) const {
   const std::string_view view(text.data(), text.size());
   for (std::size_t i = 0; i < view.size();) {
-    if (IsQuote(view[i])) {
-      i = SkipString(view, i);
-    } else if (view[i] == '<') {
-      i = SkipTextLiteral(view, i);
-    } else if (IsLabelChar(view[i])) {
+    // Words first, as most characters are in them; quotes and '<' are no label characters.
+    if (IsLabelChar(view[i])) {
       std::size_t end = i + 1;
       while (end < view.size() && IsLabelChar(view[end])) {
         ++end;
@@ -373,6 +374,10 @@ void LetterCaser::ChangeOperands(std::span<char> text) const {
         Recase(text.subspan(i, end - i));
       }
       i = end;
+    } else if (IsQuote(view[i])) {
+      i = SkipString(view, i);
+    } else if (view[i] == '<') {
+      i = SkipTextLiteral(view, i);
     } else {
       ++i;
     }
