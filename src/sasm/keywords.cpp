@@ -6,7 +6,7 @@
 #include <iterator>
 
 #include "common/paths.h"
-#include "sasm/scan.h"
+#include "sasm/word_set.h"
 
 namespace sasm {
 namespace {
@@ -161,112 +161,28 @@ constexpr KnownWord kKnownWords[] = {
     {"calminstruction", kAfterEnd},
 };
 
-constexpr std::size_t LongestKnownWord() {
-  std::size_t longest = 0;
+/// The known words in a table looked up in one or two steps, sixteen bytes at most each: as long as
+/// the longest word that Classify() looks up.
+constexpr std::size_t kLongestLookedUp = 16;
+using KnownWordSet = WordSet<512, kLongestLookedUp>;
+
+constexpr KnownWordSet MakeKnownWordSet() {
+  KnownWordSet set;
   for (const KnownWord& word : kKnownWords) {
-    longest = std::max(longest, word.name.size());
+    set.Add(word.name, word.kinds);
   }
-  return longest;
+  return set;
 }
 
-constexpr std::size_t kLongestKnownWord = LongestKnownWord();
-// A known word is held as two words of eight bytes, the bytes after it zero.
-static_assert(kLongestKnownWord <= 16);
-
-constexpr std::size_t kWordSlots = 512;  // a power of two, well above the number of words
-static_assert(std::size(kKnownWords) * 2 < kWordSlots);
-
-/// A known word as its bytes, the first eight in LOW (the first byte lowest), the others in HIGH.
-struct WordKey {
-  std::uint64_t low = 0;
-  std::uint64_t high = 0;
-  std::size_t size = 0;  // 0 for an empty slot
-  unsigned kinds = 0;
-};
-
-constexpr WordKey KeyOf(std::string_view word) {
-  WordKey key;
-  for (std::size_t i = word.size(); i > 0; --i) {
-    std::uint64_t& half = i > 8 ? key.high : key.low;
-    half = (half << 8) | static_cast<unsigned char>(word[i - 1]);
-  }
-  key.size = word.size();
-  return key;
-}
-
-constexpr std::size_t SlotOf(std::uint64_t low, std::uint64_t high) {
-  return static_cast<std::size_t>(((low ^ (high * 0xC2B2AE3D27D4EB4Fu)) * 0x9E3779B97F4A7C15u) >>
-                                  55) &
-         (kWordSlots - 1);
-}
-
-/// The known words in an open-addressing table, so that a word is looked up in one or two steps.
-constexpr std::array<WordKey, kWordSlots> MakeWordTable() {
-  std::array<WordKey, kWordSlots> table{};
-  for (const KnownWord& word : kKnownWords) {
-    WordKey key = KeyOf(word.name);
-    key.kinds = word.kinds;
-    std::size_t slot = SlotOf(key.low, key.high);
-    while (table[slot].size != 0) {
-      slot = (slot + 1) & (kWordSlots - 1);
-    }
-    table[slot] = key;
-  }
-  return table;
-}
-
-constexpr std::array<WordKey, kWordSlots> kWordTable = MakeWordTable();
-
-/// WORD, eight ASCII bytes, with its capital letters made small.
-constexpr std::uint64_t FoldCase(std::uint64_t word) {
-  // The high bit of a byte is set in the first sum from 'A' on, in the second from after 'Z' on;
-  // bytes below 0x80 carry into no other byte.
-  const std::uint64_t capital =
-      (word + kOnes * (0x80 - 'A')) & ~(word + kOnes * (0x80 - 'Z' - 1)) & kHighBits;
-  return word | (capital >> 2);
-}
-
-static_assert(FoldCase(KeyOf("Az@[_`z?").low) == KeyOf("az@[_`z?").low);
-static_assert(FoldCase(KeyOf("ZYX09.=a").low) == KeyOf("zyx09.=a").low);
-
-constexpr std::array<std::uint64_t, 17> MakeFirstCharacters() {
-  std::array<std::uint64_t, 17> first{};
-  for (const KnownWord& word : kKnownWords) {
-    first[word.name.size()] |= std::uint64_t{1} << (word.name[0] & 63);
-  }
-  return first;
-}
+constexpr KnownWordSet kKnownWordSet = MakeKnownWordSet();
+static_assert(kKnownWordSet.size() == std::size(kKnownWords) && kKnownWordSet.size() * 2 < 512);
 
 }  // namespace
 
-const std::array<std::uint64_t, 17> kKnownFirstCharacters = MakeFirstCharacters();
+const std::array<std::uint64_t, 17> kKnownFirstCharacters = kKnownWordSet.FirstCharacters();
 
 unsigned ClassifyKnown(std::string_view text, std::size_t begin, std::size_t end) {
-  const std::size_t size = end - begin;
-  std::size_t count;
-  std::uint64_t low = LoadAt(text, begin, count);
-  std::uint64_t high = 0;
-  if (size < 8) {
-    low &= (std::uint64_t{1} << (size * 8)) - 1;
-  } else if (size > 8) {
-    high = LoadAt(text, begin + 8, count);
-    if (size < 16) {
-      high &= (std::uint64_t{1} << ((size - 8) * 8)) - 1;
-    }
-  }
-  if (((low | high) & kHighBits) != 0) {
-    return 0;  // the known words are ASCII
-  }
-  low = FoldCase(low);
-  high = FoldCase(high);
-  for (std::size_t slot = SlotOf(low, high); kWordTable[slot].size != 0;
-       slot = (slot + 1) & (kWordSlots - 1)) {
-    const WordKey& known = kWordTable[slot];
-    if (known.low == low && known.high == high && known.size == size) {
-      return known.kinds;
-    }
-  }
-  return 0;
+  return kKnownWordSet.Find(text, begin, end);
 }
 
 }  // namespace sasm

@@ -6,6 +6,7 @@
 
 #include "common/paths.h"
 #include "sasm/keywords.h"
+#include "sasm/word_set.h"
 
 namespace sasm {
 namespace {
@@ -257,44 +258,75 @@ constexpr std::size_t Longest(std::span<const std::string_view> words) {
   return longest;
 }
 
-constexpr std::size_t kLongestWord = std::max(Longest(kMnemonics), Longest(kSizes));
+// Each table is kept under half full, so that a lookup takes a step or two.
+using MnemonicSet = WordSet<4096, std::max(Longest(kMnemonics), Longest(kSizes))>;
 
-/// WORD in lower case in BUFFER, or an empty view when it is longer than every known word.
-std::string_view Folded(std::string_view word, std::array<char, kLongestWord>& buffer) {
-  if (word.size() > buffer.size()) {
-    return {};
+constexpr MnemonicSet MakeMnemonicSet() {
+  MnemonicSet set;
+  for (const std::string_view word : kMnemonics) {
+    set.Add(word, 1);
   }
-  std::transform(word.begin(), word.end(), buffer.begin(), common::AsciiLower);
-  return {buffer.data(), word.size()};
+  for (const std::string_view word : kSizes) {
+    set.Add(word, 1);
+  }
+  return set;
 }
 
-bool Listed(std::span<const std::string_view> words, std::string_view folded) {
-  return std::binary_search(words.begin(), words.end(), folded);
-}
+constexpr MnemonicSet kMnemonicSet = MakeMnemonicSet();
+static_assert(kMnemonicSet.size() * 2 < 4096);
 
-/// True if FOLDED is a register of one of kFamilies.
-bool IsNumberedRegister(std::string_view folded) {
+constexpr std::size_t LongestNumberedRegister() {
+  std::size_t longest = 0;
   for (const RegisterFamily& family : kFamilies) {
-    if (!folded.starts_with(family.stem)) {
-      continue;
-    }
-    std::string_view rest = folded.substr(family.stem.size());
-    if (!rest.empty() && family.suffixes.find(rest.back()) != std::string_view::npos) {
-      rest.remove_suffix(1);
-    }
-    // One or two digits, without a leading zero.
-    if (rest.empty() || rest.size() > 2 || (rest.size() == 2 && rest[0] == '0') ||
-        !std::all_of(rest.begin(), rest.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-      continue;
-    }
-    const unsigned number = rest.size() == 1
-                                ? unsigned(rest[0] - '0')
-                                : unsigned(rest[0] - '0') * 10 + unsigned(rest[1] - '0');
-    if (number >= family.first && number <= family.last) {
-      return true;
+    longest = std::max(longest, family.stem.size() + 2 + (family.suffixes.empty() ? 0 : 1));
+  }
+  return longest;
+}
+
+using OperandSet =
+    WordSet<1024, std::max({Longest(kRegisters), Longest(kSizes), LongestNumberedRegister()})>;
+
+constexpr OperandSet MakeOperandSet() {
+  OperandSet set;
+  for (const std::string_view word : kRegisters) {
+    set.Add(word, 1);
+  }
+  for (const std::string_view word : kSizes) {
+    set.Add(word, 1);
+  }
+  // Each register of a family by its name: the number without a leading zero, and each suffix.
+  for (const RegisterFamily& family : kFamilies) {
+    for (unsigned number = family.first; number <= family.last; ++number) {
+      std::array<char, 8> name{};
+      std::size_t size =
+          std::copy(family.stem.begin(), family.stem.end(), name.begin()) - name.begin();
+      if (number >= 10) {
+        name[size++] = static_cast<char>('0' + number / 10);
+      }
+      name[size++] = static_cast<char>('0' + number % 10);
+      set.Add({name.data(), size}, 1);
+      for (const char suffix : family.suffixes) {
+        name[size] = suffix;
+        set.Add({name.data(), size + 1}, 1);
+      }
     }
   }
-  return false;
+  return set;
+}
+
+constexpr OperandSet kOperandSet = MakeOperandSet();
+static_assert(kOperandSet.size() * 2 < 1024);
+
+/// True if the word from BEGIN to END in TEXT (not empty) is an instruction mnemonic, a prefix, a
+/// directive or a size keyword, in any case.
+bool IsMnemonicAt(std::string_view text, std::size_t begin, std::size_t end) {
+  return kMnemonicSet.MayHold(text[begin], end - begin) && kMnemonicSet.Find(text, begin, end) != 0;
+}
+
+/// True if the word from BEGIN to END in TEXT (not empty) is a register or a size keyword, in any
+/// case.
+bool IsOperandAt(std::string_view text, std::size_t begin, std::size_t end) {
+  return kOperandSet.MayHold(text[begin], end - begin) && kOperandSet.Find(text, begin, end) != 0;
 }
 
 /// True if the line whose mnemonic is WORD defines a macro or a structure: its operands are names
@@ -306,40 +338,46 @@ bool DefinesNames(std::string_view word) {
 }  // namespace
 
 bool IsMnemonicWord(std::string_view word) {
-  std::array<char, kLongestWord> buffer;
-  const std::string_view folded = Folded(word, buffer);
-  return !folded.empty() && (Listed(kMnemonics, folded) || Listed(kSizes, folded));
+  return !word.empty() && IsMnemonicAt(word, 0, word.size());
 }
 
 bool IsOperandWord(std::string_view word) {
-  std::array<char, kLongestWord> buffer;
-  const std::string_view folded = Folded(word, buffer);
-  return !folded.empty() &&
-         (Listed(kRegisters, folded) || Listed(kSizes, folded) || IsNumberedRegister(folded));
+  return !word.empty() && IsOperandAt(word, 0, word.size());
 }
 
-void LetterCaser::ChangeWord(std::span<char> word, bool (*known)(std::string_view)) const {
-  if (word.empty() || !known({word.data(), word.size()})) {
-    return;
+void LetterCaser::Recase(std::span<char> word) const {
+  // One loop for each case, so that the change is inlined rather than called through a pointer.
+  if (to_ == Layout::LetterCase::kLower) {
+    std::transform(word.begin(), word.end(), word.begin(), common::AsciiLower);
+  } else {
+    std::transform(word.begin(), word.end(), word.begin(), common::AsciiUpper);
   }
-  std::transform(word.begin(), word.end(), word.begin(),
-                 to_ == Layout::LetterCase::kLower ? common::AsciiLower : common::AsciiUpper);
+}
+
+void LetterCaser::ChangeMnemonic(std::span<char> text, std::size_t begin, std::size_t end) const {
+  if (begin != end && IsMnemonicAt({text.data(), text.size()}, begin, end)) {
+    Recase(text.subspan(begin, end - begin));
+  }
 }
 
 void LetterCaser::ChangeOperands(std::span<char> text) const {
   const std::string_view view(text.data(), text.size());
   for (std::size_t i = 0; i < view.size();) {
-    if (IsQuote(view[i])) {
-      i = SkipString(view, i);
-    } else if (view[i] == '<') {
-      i = SkipTextLiteral(view, i);
-    } else if (IsLabelChar(view[i])) {
+    // Words first, as most characters are in them; quotes and '<' are no label characters.
+    if (IsLabelChar(view[i])) {
       std::size_t end = i + 1;
       while (end < view.size() && IsLabelChar(view[end])) {
         ++end;
       }
-      ChangeWord(text.subspan(i, end - i), IsOperandWord);
+      // A number is no register; the first character rules out most other words.
+      if ((view[i] < '0' || view[i] > '9') && IsOperandAt(view, i, end)) {
+        Recase(text.subspan(i, end - i));
+      }
       i = end;
+    } else if (IsQuote(view[i])) {
+      i = SkipString(view, i);
+    } else if (view[i] == '<') {
+      i = SkipTextLiteral(view, i);
     } else {
       ++i;
     }
@@ -352,9 +390,9 @@ void LetterCaser::Change(std::span<char> line, const LineInfo& info, bool head_o
   };
   switch (info.kind) {
     case LineKind::kCode: {
-      ChangeWord(span_of(info.prefix), IsMnemonicWord);
-      ChangeWord(span_of(info.mnemonic), IsMnemonicWord);
-      ChangeWord(span_of(info.mnemonic2), IsMnemonicWord);
+      ChangeMnemonic(line, info.prefix.begin, info.prefix.end);
+      ChangeMnemonic(line, info.mnemonic.begin, info.mnemonic.end);
+      ChangeMnemonic(line, info.mnemonic2.begin, info.mnemonic2.end);
       const std::span<char> mnemonic = span_of(info.mnemonic);
       operands_ = !DefinesNames({mnemonic.data(), mnemonic.size()});
       if (operands_ && !head_only) {
@@ -372,12 +410,12 @@ void LetterCaser::Change(std::span<char> line, const LineInfo& info, bool head_o
       if (text.empty() || text[0] == '%' || text[0] == '#') {
         return;
       }
-      ChangeWord(code.subspan(0, first_end), IsMnemonicWord);
+      ChangeMnemonic(code, 0, first_end);
       const std::string_view first = text.substr(0, first_end);
       const std::string_view rest = TrimLeft(text.substr(first_end));
       if ((IsWord(first, "end") || IsWord(first, "else")) &&
           IsWord(rest.substr(0, WordEnd(rest)), "if")) {
-        ChangeWord(code.subspan(text.size() - rest.size(), 2), IsMnemonicWord);
+        ChangeMnemonic(code, text.size() - rest.size(), text.size() - rest.size() + 2);
       }
       return;
     }

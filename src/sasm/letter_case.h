@@ -3,6 +3,7 @@
 // numbers, operators, strings and comments keep theirs.
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <string_view>
 
@@ -29,8 +30,11 @@ class LetterCaser {
   void Change(std::span<char> line, const LineInfo& info, bool head_only);
 
  private:
-  /// Changes WORD when it is known as KNOWN says.
-  void ChangeWord(std::span<char> word, bool (*known)(std::string_view)) const;
+  /// Changes the letter case of WORD.
+  void Recase(std::span<char> word) const;
+
+  /// Changes the word from BEGIN to END in TEXT when it is a mnemonic, a directive or a size.
+  void ChangeMnemonic(std::span<char> text, std::size_t begin, std::size_t end) const;
 
   /// Changes the registers and size keywords of TEXT, outside strings and text literals.
   void ChangeOperands(std::span<char> text) const;

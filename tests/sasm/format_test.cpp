@@ -11,6 +11,7 @@
 
 #include "sasm/keywords.h"
 #include "sasm/layout_cases.h"
+#include "sasm/letter_case.h"
 #include "sasm/line.h"
 #include "sasm/scan.h"
 #include "sasm/writer.h"
@@ -189,6 +190,69 @@ TEST(SasmWords, KnownInAnyCaseAndOnlyWhole) {
     EXPECT_EQ(Classify(line, 2, 2 + c.word.size()), c.kinds) << c.word;
     const std::string tail = "x " + std::string(c.word);
     EXPECT_EQ(Classify(tail, 2, tail.size()), c.kinds) << c.word;
+  }
+}
+
+TEST(SasmLetterCase, WordsKnownWhole) {
+  struct Case {
+    std::string_view word;
+    bool mnemonic;
+    bool operand;
+  };
+  const Case cases[] = {
+      {"MOV", true, false},
+      {"mOv", true, false},
+      {"movs", true, false},
+      {"movsx", true, false},
+      {"movsxdq", false, false},
+      {"vgf2p8affineinvqb", true, false},  // the longest word, past sixteen bytes
+      {"VGF2P8AFFINEINVQ", false, false},
+      {"vgf2p8affineinvqbx", false, false},
+      {"VAESKEYGENASSIST", true, false},
+      {"vaeskeygenassis", false, false},
+      {"vbroadcasti64x4", true, false},
+      {"vbroadcasti64x", false, false},
+      {"cmpxchg16b", true, false},
+      {".386", true, false},
+      {".data?", true, false},
+      {"DWORD", true, true},
+      {"Ptr", true, true},
+      {"xmmword", true, true},
+      {"xmmwords", false, false},
+      {"eax", false, true},
+      {"EaX", false, true},
+      {"ea", false, false},
+      {"st", false, true},
+      {"ST7", false, true},
+      {"st8", false, false},
+      {"xmm0", false, true},
+      {"ZMM31", false, true},
+      {"zmm32", false, false},
+      {"xmm01", false, false},
+      {"xmm", false, false},
+      {"r8", false, true},
+      {"R15B", false, true},
+      {"r15l", false, true},
+      {"r15x", false, false},
+      {"r7", false, false},
+      {"r16", false, false},
+      {"r8bw", false, false},
+      {"bnd3", false, true},
+      {"bnd4", false, false},
+      {"CR15", false, true},
+      {"dr16", false, false},
+      {"k7", false, true},
+      {"k8", false, false},
+      {"8ah", false, false},
+      {"0", false, false},
+      {"", false, false},
+      {std::string_view("eax\0", 4), false, false},
+      {"e\xC1x", false, false},
+      {"mov\xC2\xA0", false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsMnemonicWord(c.word), c.mnemonic) << c.word;
+    EXPECT_EQ(IsOperandWord(c.word), c.operand) << c.word;
   }
 }
 

@@ -380,6 +380,14 @@ TEST(SasmLetterCase, ChangesKnownWordsOnly) {
        "        movq    [edi], mm0\n        movq      eax, mm1\n"},
       {"section lines", "SECTION .Text\nsegment Code\n", Cased(Case::kUpper),
        "SECTION .Text\nSEGMENT Code\n"},
+      {"the longest words, and words at the end of a line",
+       "VGF2P8AFFINEINVQB XMM1,XMM2,[RAX+R15D*8],0\nVAESKEYGENASSIST XMM31,XMM0,8AH\n"
+       "MOVSXD R8,DWORD PTR [R8D+ECX]\nPUSH Xmm01\nmov eax,EAX\n",
+       Cased(Case::kLower),
+       "        vgf2p8affineinvqb xmm1, xmm2, [rax+r15d*8], 0\n"
+       "        vaeskeygenassist  xmm31, xmm0, 8AH\n"
+       "        movsxd            r8, dword ptr [r8d+ecx]\n"
+       "        push              Xmm01\n        mov               eax, eax\n"},
   };
   ExpectLayouts(cases);
 }
