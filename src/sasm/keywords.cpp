@@ -175,7 +175,7 @@ constexpr KnownWordSet MakeKnownWordSet() {
 }
 
 constexpr KnownWordSet kKnownWordSet = MakeKnownWordSet();
-static_assert(kKnownWordSet.size() == std::size(kKnownWords) && kKnownWordSet.size() * 2 < 512);
+static_assert(kKnownWordSet.Count() == std::size(kKnownWords) && kKnownWordSet.Sparse());
 
 }  // namespace
 

@@ -273,7 +273,7 @@ constexpr MnemonicSet MakeMnemonicSet() {
 }
 
 constexpr MnemonicSet kMnemonicSet = MakeMnemonicSet();
-static_assert(kMnemonicSet.size() * 2 < 4096);
+static_assert(kMnemonicSet.Sparse());
 
 constexpr std::size_t LongestNumberedRegister() {
   std::size_t longest = 0;
@@ -315,7 +315,7 @@ constexpr OperandSet MakeOperandSet() {
 }
 
 constexpr OperandSet kOperandSet = MakeOperandSet();
-static_assert(kOperandSet.size() * 2 < 1024);
+static_assert(kOperandSet.Sparse());
 
 /// True if the word from BEGIN to END in TEXT (not empty) is an instruction mnemonic, a prefix, a
 /// directive or a size keyword, in any case.

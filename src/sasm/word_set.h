@@ -49,8 +49,11 @@ class WordSet {
     first_characters_[word.size()] |= std::uint64_t{1} << (word[0] & 63);
   }
 
-  /// How many words there are: a lookup takes few steps while they fill under half the slots.
-  [[nodiscard]] constexpr std::size_t size() const { return count_; }
+  /// How many words there are.
+  [[nodiscard]] constexpr std::size_t Count() const { return count_; }
+
+  /// True while the words fill under half the slots, and a lookup takes few steps.
+  [[nodiscard]] constexpr bool Sparse() const { return count_ * 2 < kSlots; }
 
   /// For each length up to LONGEST, a bit for each first character (its low six bits) that a
   /// word of that length starts with.
