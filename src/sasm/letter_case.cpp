@@ -263,12 +263,8 @@ using MnemonicSet = WordSet<4096, std::max(Longest(kMnemonics), Longest(kSizes))
 
 constexpr MnemonicSet MakeMnemonicSet() {
   MnemonicSet set;
-  for (const std::string_view word : kMnemonics) {
-    set.Add(word, 1);
-  }
-  for (const std::string_view word : kSizes) {
-    set.Add(word, 1);
-  }
+  set.AddEach(kMnemonics, 1);
+  set.AddEach(kSizes, 1);
   return set;
 }
 
@@ -288,12 +284,8 @@ using OperandSet =
 
 constexpr OperandSet MakeOperandSet() {
   OperandSet set;
-  for (const std::string_view word : kRegisters) {
-    set.Add(word, 1);
-  }
-  for (const std::string_view word : kSizes) {
-    set.Add(word, 1);
-  }
+  set.AddEach(kRegisters, 1);
+  set.AddEach(kSizes, 1);
   // Each register of a family by its name: the number without a leading zero, and each suffix.
   for (const RegisterFamily& family : kFamilies) {
     for (unsigned number = family.first; number <= family.last; ++number) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "common/paths.h"
@@ -47,6 +48,13 @@ class WordSet {
     slots_[slot] = entry;
     ++count_;
     first_characters_[word.size()] |= std::uint64_t{1} << (word[0] & 63);
+  }
+
+  /// Adds each of WORDS (in lower case) with the kinds KINDS.
+  constexpr void AddEach(std::span<const std::string_view> words, unsigned kinds) {
+    for (const std::string_view word : words) {
+      Add(word, kinds);
+    }
   }
 
   /// How many words there are.
