@@ -25,12 +25,6 @@ bool IsNameChar(char c) {
   return Is(c, kName);
 }
 
-/// 0x80 in each byte of WORD that is BYTE, and in no other: unlike HasByte(), exact in every byte.
-constexpr std::uint64_t BytesEqual(std::uint64_t word, unsigned char byte) {
-  const std::uint64_t x = word ^ (kOnes * byte);
-  return ~(((x & ~kHighBits) + ~kHighBits) | x) & kHighBits;
-}
-
 /// The UTF-8 continuation bytes among the bytes of WORD, which take no column.
 Column ContinuationBytes(std::uint64_t word) {
   // A one in each such byte, summed into the top byte by the multiplication: std::popcount() is a
@@ -62,10 +56,7 @@ inline Column WidthOf(std::string_view line, Span span, int tab_width, bool& pla
   if (size <= 8) {
     // Loaded from the line, whose bytes after the span spare a byte-by-byte load of a short word.
     std::size_t count;
-    std::uint64_t word = LoadAt(line, span.begin, count);
-    if (size < 8) {
-      word &= (std::uint64_t{1} << (size * 8)) - 1;
-    }
+    const std::uint64_t word = FirstBytes(LoadAt(line, span.begin, count), size);
     if (((word & kHighBits) | HasByte(word, '\t')) == 0) {
       return static_cast<Column>(size);  // ASCII, no tab: a column a byte
     }
@@ -80,8 +71,7 @@ inline Column ColumnAt(std::string_view line, std::size_t from, Column column, s
                        int tab_width) {
   const std::size_t size = to - from;
   if (size < 8 && line.size() - from >= 8) {
-    const std::uint64_t word =
-        LoadWord(line.data() + from) & ((std::uint64_t{1} << (size * 8)) - 1);
+    const std::uint64_t word = FirstBytes(LoadWord(line.data() + from), size);
     const std::uint64_t marked = (word & kHighBits) | HasByte(word, '\t');
     if (marked == 0) {
       return column + static_cast<Column>(size);
@@ -365,11 +355,6 @@ void FieldSplitter::SplitSecondWord(LineInfo& info, Span second, unsigned kinds)
   }
 }
 
-/// The bytes of WORD below byte COUNT, the others zero.
-constexpr std::uint64_t Below(std::uint64_t word, std::size_t count) {
-  return count >= 8 ? word : word & ((std::uint64_t{1} << (count * 8)) - 1);
-}
-
 /// Where the first field of OPERANDS in LINE ends, from their start: at its first comma, or at
 /// their end when there is none; npos when a tab comes first, whose width changes as the operands
 /// move, and the end with it. PADDED tells whether blanks stood together before it, WIDTH becomes
@@ -391,15 +376,15 @@ std::size_t FirstFieldEnd(std::string_view line, Span operands, bool& padded, Co
     std::size_t count;
     const std::uint64_t loaded = LoadAt(line, i, count);
     count = std::min<std::size_t>(count, operands.end - i);
-    const std::uint64_t word = Below(loaded, count);
+    const std::uint64_t word = FirstBytes(loaded, count);
     const std::uint64_t stops = HasByte(word, ',') | HasByte(word, '\t') | HasByte(word, '\'') |
                                 HasByte(word, '"') | HasByte(word, '`');
     const std::size_t plain = stops == 0 ? count : FirstMarked(stops);
-    const std::uint64_t blanks = Below(BytesEqual(word, ' '), plain);
+    const std::uint64_t blanks = FirstBytes(BytesEqual(word, ' '), plain);
     if ((blanks & (blanks >> 8)) != 0 || (after_blank && (blanks & 0x80) != 0)) {
       padded = true;
     }
-    continuations += ContinuationBytes(Below(word, plain));
+    continuations += ContinuationBytes(FirstBytes(word, plain));
     i += plain;
     if (plain == count) {
       after_blank = ((blanks >> (plain * 8 - 1)) & 1) != 0;

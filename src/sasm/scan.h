@@ -161,6 +161,17 @@ inline std::size_t FirstMarked(std::uint64_t match) {
   return static_cast<std::size_t>(std::countr_zero(match)) / 8;
 }
 
+/// 0x80 in each byte of WORD that is BYTE, and in no other: unlike HasByte(), exact in every byte.
+constexpr std::uint64_t BytesEqual(std::uint64_t word, unsigned char byte) {
+  const std::uint64_t x = word ^ (kOnes * byte);
+  return ~(((x & ~kHighBits) + ~kHighBits) | x) & kHighBits;
+}
+
+/// The first COUNT bytes of WORD (all eight from eight on), the bytes after them zero.
+constexpr std::uint64_t FirstBytes(std::uint64_t word, std::size_t count) {
+  return count >= 8 ? word : word & ((std::uint64_t{1} << (count * 8)) - 1);
+}
+
 /// The string open at a point of a text: its quote, 0 when none, and whether a backslash of a
 /// NASM backquote string escapes the next byte.
 struct QuoteState {

@@ -87,10 +87,7 @@ class WordSet {
         break;
       }
       std::size_t count;
-      std::uint64_t part = LoadAt(text, begin + i * 8, count);
-      if (size < (i + 1) * 8) {
-        part &= (std::uint64_t{1} << ((size - i * 8) * 8)) - 1;
-      }
+      const std::uint64_t part = FirstBytes(LoadAt(text, begin + i * 8, count), size - i * 8);
       any |= part;
       key[i] = FoldCase(part);
     }
