@@ -396,22 +396,13 @@ std::size_t FirstFieldEnd(std::string_view line, Span operands, bool& padded, Co
     if (line[i] == '\t') {
       return std::string_view::npos;
     }
-    // A string, as SkipString() sees it; a tab in it counts as one before the comma.
-    const char quote = line[i++];
-    bool escaped = false;
-    while (i < operands.end) {
-      const char c = line[i++];
-      if (c == '\t') {
+    // A string: a tab in it counts as one before the comma.
+    const std::size_t close = SkipString(Slice(line, 0, operands.end), i);
+    for (; i < close; ++i) {
+      if (line[i] == '\t') {
         return std::string_view::npos;
       }
-      continuations += IsContinuationByte(c) ? 1 : 0;
-      if (escaped) {
-        escaped = false;
-      } else if (quote == '`' && c == '\\') {
-        escaped = true;
-      } else if (c == quote) {
-        break;
-      }
+      continuations += IsContinuationByte(line[i]) ? 1 : 0;
     }
     after_blank = false;
   }
