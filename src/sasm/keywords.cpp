@@ -161,9 +161,6 @@ constexpr KnownWord kKnownWords[] = {
     {"calminstruction", kAfterEnd},
 };
 
-/// The known words in a table looked up in one or two steps, sixteen bytes at most each: as long as
-/// the longest word that Classify() looks up.
-constexpr std::size_t kLongestLookedUp = 16;
 using KnownWordSet = WordSet<512, kLongestLookedUp>;
 
 constexpr KnownWordSet MakeKnownWordSet() {
@@ -179,7 +176,7 @@ static_assert(kKnownWordSet.Count() == std::size(kKnownWords) && kKnownWordSet.S
 
 }  // namespace
 
-const std::array<std::uint64_t, 17> kKnownFirstCharacters = kKnownWordSet.FirstCharacters();
+const FirstCharacters<kLongestLookedUp> kKnownFirstCharacters = kKnownWordSet.Firsts();
 
 unsigned ClassifyKnown(std::string_view text, std::size_t begin, std::size_t end) {
   return kKnownWordSet.Find(text, begin, end);

@@ -3,12 +3,11 @@
 // conditional assembly, in NASM, MASM, TASM and FASM spelling and x86inc's macros.
 #pragma once
 
-#include <array>
 #include <cstddef>
-#include <cstdint>
 #include <string_view>
 
 #include "common/paths.h"
+#include "sasm/word_set.h"
 
 namespace sasm {
 
@@ -28,10 +27,13 @@ enum WordKind : unsigned {
   kStructure = 512,  // PROC, SEGMENT, MACRO: a definition of the program's structure, not data
 };
 
-/// For each length up to that of the longest known word, a bit for each first character (its low
-/// six bits) that a known word of that length starts with: most words are ruled out by their first
-/// character alone, without a call. Lengths 0 to 16, as many as a word looked up may have.
-extern const std::array<std::uint64_t, 17> kKnownFirstCharacters;
+/// The known words are looked up in a table of words of sixteen bytes at most each: as long as the
+/// longest word that Classify() looks up.
+inline constexpr std::size_t kLongestLookedUp = 16;
+
+/// The first characters of the known words, by length: most words are ruled out by their first
+/// character alone, without a call.
+extern const FirstCharacters<kLongestLookedUp> kKnownFirstCharacters;
 
 /// Classify() of a word that the first characters do not rule out.
 [[nodiscard]] unsigned ClassifyKnown(std::string_view text, std::size_t begin, std::size_t end);
@@ -44,11 +46,7 @@ extern const std::array<std::uint64_t, 17> kKnownFirstCharacters;
   if (size > 1 && text[begin] == '.' && text[begin + 1] >= '0' && text[begin + 1] <= '9') {
     return kSection;  // processor selection: .386, .8086
   }
-  if (size == 0 || size >= kKnownFirstCharacters.size() ||
-      ((kKnownFirstCharacters[size] >> (common::AsciiLower(text[begin]) & 63)) & 1) == 0) {
-    return 0;
-  }
-  return ClassifyKnown(text, begin, end);
+  return kKnownFirstCharacters.MayHold(text[begin], size) ? ClassifyKnown(text, begin, end) : 0;
 }
 
 /// The kinds of WORD, as above.

@@ -26,6 +26,27 @@ constexpr std::uint64_t FoldCase(std::uint64_t word) {
 static_assert(FoldCase(0x3F7A605F5B407A41u) == 0x3F7A605F5B407A61u);  // "Az@[_`z?"
 static_assert(FoldCase(0x613D2E393058595Au) == 0x613D2E393078797Au);  // "ZYX09.=a"
 
+/// For each length up to LONGEST, a bit for each first character (its low six bits) that a word of
+/// a set of that length starts with: most words that are not in the set are ruled out so, before
+/// they are read.
+template <std::size_t kLongest>
+class FirstCharacters {
+ public:
+  /// Notes WORD (in lower case, 1 to LONGEST bytes).
+  constexpr void Add(std::string_view word) {
+    bits_[word.size()] |= std::uint64_t{1} << (word[0] & 63);
+  }
+
+  /// False when no word of SIZE bytes starting with FIRST can be in the set.
+  [[nodiscard]] constexpr bool MayHold(char first, std::size_t size) const {
+    return size != 0 && size <= kLongest &&
+           ((bits_[size] >> (common::AsciiLower(first) & 63)) & 1) != 0;
+  }
+
+ private:
+  std::array<std::uint64_t, kLongest + 1> bits_{};
+};
+
 /// Words of up to LONGEST bytes, each with a mask of what it is (never 0), in an open-addressing
 /// table of SLOTS (a power of two).
 template <std::size_t kSlots, std::size_t kLongest>
@@ -47,7 +68,7 @@ class WordSet {
     }
     slots_[slot] = entry;
     ++count_;
-    first_characters_[word.size()] |= std::uint64_t{1} << (word[0] & 63);
+    first_characters_.Add(word);
   }
 
   /// Adds each of WORDS (in lower case) with the kinds KINDS.
@@ -63,17 +84,14 @@ class WordSet {
   /// True while the words fill under half the slots, and a lookup takes few steps.
   [[nodiscard]] constexpr bool Sparse() const { return count_ * 2 < kSlots; }
 
-  /// For each length up to LONGEST, a bit for each first character (its low six bits) that a
-  /// word of that length starts with.
-  [[nodiscard]] constexpr const std::array<std::uint64_t, kLongest + 1>& FirstCharacters() const {
+  /// The first characters of the words, by length.
+  [[nodiscard]] constexpr const FirstCharacters<kLongest>& Firsts() const {
     return first_characters_;
   }
 
-  /// False when no word of SIZE bytes starting with FIRST can be in the set: most words that are
-  /// not are ruled out so, before they are read.
+  /// False when no word of SIZE bytes starting with FIRST can be in the set.
   [[nodiscard]] constexpr bool MayHold(char first, std::size_t size) const {
-    return size != 0 && size <= kLongest &&
-           ((first_characters_[size] >> (common::AsciiLower(first) & 63)) & 1) != 0;
+    return first_characters_.MayHold(first, size);
   }
 
   /// The kinds of the word from BEGIN to END in TEXT (1 to LONGEST bytes), 0 if it is not in the
@@ -149,7 +167,7 @@ class WordSet {
   static constexpr std::size_t kSlotBits = SlotBits();
 
   std::array<Entry, kSlots> slots_{};
-  std::array<std::uint64_t, kLongest + 1> first_characters_{};
+  FirstCharacters<kLongest> first_characters_;
   std::size_t count_ = 0;
 };
 
