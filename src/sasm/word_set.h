@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -157,14 +158,7 @@ class WordSet {
     return static_cast<std::size_t>((mixed * 0x9E3779B97F4A7C15u) >> (64 - kSlotBits));
   }
 
-  static constexpr std::size_t SlotBits() {
-    std::size_t bits = 0;
-    while ((std::size_t{1} << bits) < kSlots) {
-      ++bits;
-    }
-    return bits;
-  }
-  static constexpr std::size_t kSlotBits = SlotBits();
+  static constexpr std::size_t kSlotBits = std::countr_zero(kSlots);
 
   std::array<Entry, kSlots> slots_{};
   FirstCharacters<kLongest> first_characters_;
