@@ -348,14 +348,7 @@ void BlockLayout::LayOut(std::span<const HeldLine> lines, Carry& carry, std::str
       const HeldLine& held = lines[i];
       const std::string_view line(held.data, held.size);
       const LineInfo& info = held.info;
-      if (info.page_break > 0) {
-        for (const char c : Slice(line, 0, info.page_break)) {
-          if (!IsBlank(c)) {
-            writer.Append(c);
-          }
-        }
-      }
-      writer.StartLine();
+      writer.AppendPageBreaks(Slice(line, 0, info.page_break));
       const TailStart start = WriteCodeHead(line, info, ColumnsOf(columns, held, shifted), pads_[i],
                                             layout_, carry, writer);
       WriteTail(line, info, start, layout_.tab_width, operands, writer);

@@ -13,6 +13,7 @@
 #include "sasm/line.h"
 #include "sasm/long_line.h"
 #include "sasm/nesting.h"
+#include "sasm/writer.h"
 
 namespace sasm {
 namespace {
@@ -423,9 +424,11 @@ void Formatter::State::WriteAlone(std::string_view line, const LineInfo& info,
                                   std::string& out) {
   const std::size_t start = out.size();
   switch (info.kind) {
-    case LineKind::kPageBreak:
-      AppendPageBreaks(line, out);
+    case LineKind::kPageBreak: {
+      LineWriter writer(out, layout);
+      writer.AppendPageBreaks(line);
       break;
+    }
     case LineKind::kBinary:
       out.append(line);
       break;

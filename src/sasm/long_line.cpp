@@ -28,8 +28,8 @@ void LongLine::Begin(std::string_view head, bool complete, const LineInfo& info,
     text_.Write(head, writer);
     return;
   }
-  AppendPageBreaks(head.substr(0, info.page_break), out);
   LineWriter writer(out, layout_);
+  writer.AppendPageBreaks(head.substr(0, info.page_break));
   switch (info.kind) {
     case LineKind::kBlank:
     case LineKind::kPageBreak:

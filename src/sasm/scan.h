@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -111,13 +110,6 @@ inline std::string_view TrimRight(std::string_view text) {
     --end;
   }
   return Slice(text, 0, end);
-}
-
-/// Appends TEXT to OUT but for its blanks and tabs: the page breaks of a line, which take no
-/// column.
-inline void AppendPageBreaks(std::string_view text, std::string& out) {
-  std::copy_if(text.begin(), text.end(), std::back_inserter(out),
-               [](char c) { return !IsBlank(c); });
 }
 
 /// Eight bytes from BYTES on, as one word, for looking at them all at once.

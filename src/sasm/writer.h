@@ -73,6 +73,17 @@ class LineWriter {
     empty_ = empty;
   }
 
+  /// Writes the page breaks among TEXT, which opens a line, without the blanks and tabs between
+  /// them, and starts the line after them: its columns count from the last page break.
+  void AppendPageBreaks(std::string_view text) {
+    for (const char c : text) {
+      if (!IsBlank(c)) {
+        Append(c);
+      }
+    }
+    StartLine();
+  }
+
   /// The size of the string with what is written.
   [[nodiscard]] std::size_t Size() const { return end_; }
 
