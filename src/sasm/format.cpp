@@ -22,6 +22,14 @@ constexpr std::string_view kLf = "\n";
 constexpr std::string_view kCrLf = "\r\n";
 constexpr std::string_view kCr = "\r";
 
+/// The line end that starts at TEXT[AT]: an LF, or a CR that is not the last byte of TEXT.
+std::string_view LineEndAt(std::string_view text, std::size_t at) {
+  if (text[at] == '\n') {
+    return kLf;
+  }
+  return text[at + 1] == '\n' ? kCrLf : kCr;
+}
+
 /// Where the first LF or CR of TEXT stands, or npos.
 std::size_t FindLineEnd(std::string_view text) {
   const std::size_t lf = text.find('\n');
@@ -179,9 +187,7 @@ void Formatter::State::Take(std::string_view input, std::string& out) {
   // end of the piece waits for the next one.
   if (layout.letter_case == Layout::LetterCase::kKeep && first != std::string_view::npos &&
       first + 1 < input.size()) {
-    const std::string_view line_end = input[first] == '\n'       ? kLf
-                                      : input[first + 1] == '\n' ? kCrLf
-                                                                 : kCr;
+    const std::string_view line_end = LineEndAt(input, first);
     const std::size_t at = text.size();
     AppendText(input.substr(0, first + line_end.size()));
     EndLine(at + first, line_end, out);
@@ -211,13 +217,10 @@ bool Formatter::State::Cut(std::size_t scan, std::string& out) {
   const std::string_view lines_in = Source();
   LineEnds ends(lines_in);
   for (std::size_t end; (end = ends.Next(scan)) != std::string_view::npos;) {
-    if (lines_in[end] == '\n') {
-      EndLine(end, kLf, out);
-    } else if (end + 1 == lines_in.size()) {
+    if (lines_in[end] == '\r' && end + 1 == lines_in.size()) {
       return true;  // the next piece tells whether an LF follows
-    } else {
-      EndLine(end, lines_in[end + 1] == '\n' ? kCrLf : kCr, out);
     }
+    EndLine(end, LineEndAt(lines_in, end), out);
     scan = line_start;
   }
   return false;
@@ -488,7 +491,7 @@ void Formatter::State::Feed(std::string_view input, std::string& out) {
       cr_pending = true;  // the next piece tells whether an LF follows
       return;
     }
-    last_end = input[end] == '\n' ? kLf : input[end + 1] == '\n' ? kCrLf : kCr;
+    last_end = LineEndAt(input, end);
     long_line.End(last_end, context, carry, out);
     input.remove_prefix(end + last_end.size());
   }
