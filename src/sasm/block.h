@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "sasm/format.h"
 #include "sasm/line.h"
+#include "sasm/style.h"
 #include "sasm/writer.h"
 
 namespace sasm {

@@ -7,8 +7,8 @@
 #include <span>
 #include <string_view>
 
-#include "sasm/format.h"
 #include "sasm/line.h"
+#include "sasm/style.h"
 
 namespace sasm {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "sasm/format.h"
 #include "sasm/scan.h"
+#include "sasm/style.h"
 
 namespace sasm {
 

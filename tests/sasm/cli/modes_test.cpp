@@ -12,16 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "sasm/diff.h"
+#include "sasm/cli/diff.h"
+#include "sasm/cli/settings.h"
 #include "sasm/format.h"
-#include "sasm/settings.h"
 #ifndef _WIN32
 #include "support/background.h"
 #endif
 #include "support/programs.h"
 #include "support/support.h"
 
-namespace sasm {
+namespace sasm::cli {
 namespace {
 
 namespace fs = std::filesystem;
@@ -596,4 +596,4 @@ TEST(SasmModes, StandardOutputThatCannotBeWritten) {
 #endif
 
 }  // namespace
-}  // namespace sasm
+}  // namespace sasm::cli

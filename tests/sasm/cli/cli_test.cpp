@@ -18,7 +18,7 @@
 #include "support/programs.h"
 #include "support/support.h"
 
-namespace sasm {
+namespace sasm::cli {
 namespace {
 
 using support::Native;
@@ -267,4 +267,4 @@ TEST(SasmCli, InterruptLeavesNoTemporaryFile) {
 #endif
 
 }  // namespace
-}  // namespace sasm
+}  // namespace sasm::cli

@@ -1,11 +1,11 @@
-#include "sasm/options.h"
+#include "sasm/cli/options.h"
 
 #include <algorithm>
 #include <iterator>
 
 #include "common/paths.h"
 
-namespace sasm {
+namespace sasm::cli {
 namespace {
 
 constexpr std::string_view kUsageHead =
@@ -175,4 +175,4 @@ std::string Usage() {
   return usage + std::string(kUsageTail);
 }
 
-}  // namespace sasm
+}  // namespace sasm::cli

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "sasm/format.h"
+#include "sasm/style.h"
 
-namespace sasm {
+namespace sasm::cli {
 
 /// The parts of a Layout that one source of settings chooses; the others it leaves.
 struct LayoutChoices {
@@ -79,4 +79,4 @@ struct ConfigChoices {
 /// value "unset" are passed over.
 [[nodiscard]] ConfigChoices ChoicesFrom(const std::vector<ConfigPair>& pairs);
 
-}  // namespace sasm
+}  // namespace sasm::cli

@@ -1,4 +1,4 @@
-#include "sasm/files.h"
+#include "sasm/cli/files.h"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@
 
 #include "common/paths.h"
 
-namespace sasm {
+namespace sasm::cli {
 namespace {
 
 namespace fs = std::filesystem;
@@ -59,4 +59,4 @@ Walk WalkFolder(const std::string& folder) {
   return walk;
 }
 
-}  // namespace sasm
+}  // namespace sasm::cli

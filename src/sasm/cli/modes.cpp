@@ -1,4 +1,4 @@
-#include "sasm/modes.h"
+#include "sasm/cli/modes.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -10,11 +10,11 @@
 #include "common/atomic_file.h"
 #include "common/paths.h"
 #include "common/platform.h"
-#include "sasm/diff.h"
-#include "sasm/files.h"
+#include "sasm/cli/diff.h"
+#include "sasm/cli/files.h"
 #include "sasm/format.h"
 
-namespace sasm {
+namespace sasm::cli {
 namespace {
 
 /// How much is read at a time, and how much formatted text gathers before it is written.
@@ -461,4 +461,4 @@ RunEnd Run(const Options& options) {
   return RunEnd{runner.Status(), 0};
 }
 
-}  // namespace sasm
+}  // namespace sasm::cli

@@ -1,8 +1,8 @@
 // The settings reading of a build without the EditorConfig library (the Windows builds): there
 // are no .editorconfig settings, and nothing fails.
-#include "sasm/settings.h"
+#include "sasm/cli/settings.h"
 
-namespace sasm {
+namespace sasm::cli {
 
 bool ReadsEditorConfig() {
   return false;
@@ -12,4 +12,4 @@ ConfigReading ReadEditorConfig(const std::string& /*path*/) {
   return {};
 }
 
-}  // namespace sasm
+}  // namespace sasm::cli

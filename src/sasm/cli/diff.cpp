@@ -1,11 +1,11 @@
-#include "sasm/diff.h"
+#include "sasm/cli/diff.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <dtl/dtl.hpp>
 #include <vector>
 
-namespace sasm {
+namespace sasm::cli {
 namespace {
 
 constexpr std::size_t kContext = 3;
@@ -150,4 +150,4 @@ std::string UnifiedDiff(std::string_view name, std::string_view before, std::str
   return out;
 }
 
-}  // namespace sasm
+}  // namespace sasm::cli

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace sasm {
+namespace sasm::cli {
 
 /// The unified diff, with three lines of context, that turns BEFORE into AFTER, with NAME as the
 /// file's name in both headers, so that "patch -p0" and "patch NAME" apply it. Lines end where an
@@ -13,4 +13,4 @@ namespace sasm {
 [[nodiscard]] std::string UnifiedDiff(std::string_view name, std::string_view before,
                                       std::string_view after);
 
-}  // namespace sasm
+}  // namespace sasm::cli

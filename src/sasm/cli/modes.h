@@ -3,9 +3,9 @@
 // error and remembered, and the run goes on with the others.
 #pragma once
 
-#include "sasm/options.h"
+#include "sasm/cli/options.h"
 
-namespace sasm {
+namespace sasm::cli {
 
 /// How a run ends.
 enum Status { kOk = 0, kFailed = 1, kUsageError = 2 };
@@ -24,4 +24,4 @@ struct RunEnd {
 /// pieces of work it asks for an interrupt held pending, and stops with it.
 [[nodiscard]] RunEnd Run(const Options& options);
 
-}  // namespace sasm
+}  // namespace sasm::cli

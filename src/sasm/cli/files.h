@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace sasm {
+namespace sasm::cli {
 
 /// True if NAME (a file's name, without folders) ends in .asm, .inc or .mac, in any letter case.
 [[nodiscard]] bool IsSourceName(std::string_view name);
@@ -28,4 +28,4 @@ struct Walk {
 /// links to folders are not followed, so that a walk never goes round in a loop.
 [[nodiscard]] Walk WalkFolder(const std::string& folder);
 
-}  // namespace sasm
+}  // namespace sasm::cli

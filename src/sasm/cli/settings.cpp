@@ -1,11 +1,11 @@
-#include "sasm/settings.h"
+#include "sasm/cli/settings.h"
 
 #include <algorithm>
 #include <cstdlib>
 
 #include "common/paths.h"
 
-namespace sasm {
+namespace sasm::cli {
 namespace {
 
 /// True if TEXT is WORD: .editorconfig values are compared without case.
@@ -114,4 +114,4 @@ ConfigChoices ChoicesFrom(const std::vector<ConfigPair>& pairs) {
   return chosen;
 }
 
-}  // namespace sasm
+}  // namespace sasm::cli

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "common/platform.h"
-#include "sasm/modes.h"
-#include "sasm/options.h"
+#include "sasm/cli/modes.h"
+#include "sasm/cli/options.h"
 
 namespace {
 
@@ -23,29 +23,29 @@ int Fail(int status, const std::string& message) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string_view> words(argv + 1, argv + argc);
-  const sasm::ParsedOptions parsed = sasm::ParseOptions(words, common::IsTerminal(stdin));
+  const sasm::cli::ParsedOptions parsed = sasm::cli::ParseOptions(words, common::IsTerminal(stdin));
   if (parsed.mistake) {
-    return Fail(sasm::kUsageError, *parsed.mistake);
+    return Fail(sasm::cli::kUsageError, *parsed.mistake);
   }
-  const sasm::Options& options = parsed.options;
+  const sasm::cli::Options& options = parsed.options;
   if (options.help) {
-    (void)std::fputs(sasm::Usage().c_str(), stdout);
-    return sasm::kOk;
+    (void)std::fputs(sasm::cli::Usage().c_str(), stdout);
+    return sasm::cli::kOk;
   }
   if (options.version) {
     (void)std::fputs("sasm (Vemlo) " VEMLO_VERSION "\n", stdout);
-    return sasm::kOk;
+    return sasm::cli::kOk;
   }
   // Held back while files are written, so that an interrupt never leaves one half made.
   std::optional<common::HeldInterrupts> held;
-  if (sasm::WritesFiles(options)) {
+  if (sasm::cli::WritesFiles(options)) {
     held.emplace();
   }
-  sasm::RunEnd end;
+  sasm::cli::RunEnd end;
   try {
-    end = sasm::Run(options);
+    end = sasm::cli::Run(options);
   } catch (const std::bad_alloc&) {
-    end.status = Fail(sasm::kFailed, "out of memory");
+    end.status = Fail(sasm::cli::kFailed, "out of memory");
   }
   if (const int interrupt =
           end.interrupted_by != 0 ? end.interrupted_by : common::PendingInterrupt();

@@ -8,9 +8,9 @@
 #include <system_error>
 #include <type_traits>
 
-#include "sasm/settings.h"
+#include "sasm/cli/settings.h"
 
-namespace sasm {
+namespace sasm::cli {
 namespace {
 
 /// Destroys a handle of the library.
@@ -65,4 +65,4 @@ ConfigReading ReadEditorConfig(const std::string& path) {
   return reading;
 }
 
-}  // namespace sasm
+}  // namespace sasm::cli

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "sasm/settings.h"
+#include "sasm/cli/settings.h"
 
-namespace sasm {
+namespace sasm::cli {
 
 /// The word that stands for standard input among the files.
 inline constexpr std::string_view kStandardInput = "-";
@@ -43,4 +43,4 @@ struct ParsedOptions {
 /// The text of sasm -h.
 [[nodiscard]] std::string Usage();
 
-}  // namespace sasm
+}  // namespace sasm::cli
