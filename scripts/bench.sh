@@ -7,7 +7,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 megabytes=${1:-100}
 
-"$root/scripts/setup.sh" cmake ninja-build g++ libacl1-dev libattr1-dev indent hyperfine time python3
+"$root/scripts/setup.sh" bench
 cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVEMLO_TESTS=OFF >/dev/null
 cmake --build "$root/build/release" -j "$(nproc)" >/dev/null
 bin=$root/build/release
