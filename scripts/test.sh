@@ -264,6 +264,8 @@ phase_package() {
   echo "-- $deb"
   dpkg-deb --field "$deb"
   dpkg-deb --contents "$deb"
+  [ "$(dpkg-deb --field "$deb" Recommends)" = bash-completion ] ||
+    fail "the package does not recommend bash-completion, which loads its completions"
   local report
   report=$(lintian --fail-on error "$deb" 2>&1) || fail "lintian: $report"
   grep -v 'root privileges' <<<"$report" || echo "lintian: no errors, no warnings"

@@ -236,7 +236,8 @@ struct CommandOutcome {
 /// Runs LINE through the command interpreter and waits until it has finished. The child inherits
 /// the standard streams, the environment and the current folder; its status is not used. On
 /// POSIX systems it runs as /bin/sh -c LINE in a process group of its own, to which the held
-/// interrupts that reach this process are passed on.
+/// interrupts that reach this process are passed on. On Windows the folder of this program comes
+/// first on the PATH it inherits, so that a program kept beside this one is found first.
 [[nodiscard]] CommandOutcome RunCommand(const std::string& line);
 
 }  // namespace common

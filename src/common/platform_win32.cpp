@@ -104,6 +104,53 @@ std::string FullPath(const std::string& path) {
   return full;
 }
 
+/// The folder of this program's own file, without a final separator but for a root ("C:\\"), or
+/// nothing if it cannot be had.
+std::string OwnFolder() {
+  std::string path(MAX_PATH, '\0');
+  for (;;) {
+    const DWORD written =
+        ::GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (written == 0) {
+      return {};
+    }
+    if (written < path.size()) {
+      path.resize(written);
+      break;
+    }
+    if (path.size() >= 65536) {
+      return {};
+    }
+    path.resize(path.size() * 2);  // cut short: again with more room
+  }
+  std::string folder = path.substr(0, FolderLength(path));
+  if (folder.size() > 3 && (folder.back() == '\\' || folder.back() == '/')) {
+    folder.pop_back();
+  }
+  return folder;
+}
+
+/// Puts this program's own folder first on PATH, once, so that the command interpreter finds the
+/// formatters kept beside it (sasm.exe in the zip) before any others, whichever folder the user
+/// runs it from; the command line itself stays as it is.
+void SearchOwnFolderFirst() {
+  std::string folder = OwnFolder();
+  if (folder.empty()) {
+    return;
+  }
+  if (folder.find(';') != std::string::npos) {
+    folder = '"' + folder + '"';
+  }
+  const char* const path = std::getenv("PATH");
+  const std::string rest = path == nullptr ? "" : path;
+  if (rest == folder || rest.rfind(folder + ";", 0) == 0) {
+    return;
+  }
+  const std::string entry = "PATH=" + folder + (rest.empty() ? "" : ";" + rest);
+  // _putenv copies the entry, into the C runtime's environment and the one children inherit.
+  (void)::_putenv(entry.c_str());
+}
+
 /// Writes the file at PATH through to the disk.
 bool FlushFile(const std::string& path) {
   const Handle file(::CreateFileA(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
@@ -346,6 +393,7 @@ Lock LockExclusively(const std::string& /*path*/) {
 }
 
 CommandOutcome RunCommand(const std::string& line) {
+  SearchOwnFolderFirst();
   // The C runtime hands LINE to the interpreter that COMSPEC names, with "/c".
   (void)std::system(line.c_str());
   return {};
