@@ -95,6 +95,28 @@ phase_gcc() {
 phase_lint() {
   gcc_build >/dev/null
   scripts/lint.sh build/gcc
+  readme_lists
+}
+
+# The README names the packages that its two commands install; they must be those of
+# scripts/packages: the role "run", and what the role "gcc" adds to it.
+readme_lists() {
+  echo "-- the README's package lists against scripts/packages"
+  local run gcc
+  run=$(scripts/setup.sh --list run)
+  gcc=$(comm -13 <(echo "$run") <(scripts/setup.sh --list gcc))
+  readme_list "(role \`run\`)" "$run"
+  readme_list "(role \`gcc\`, beyond those of \`run\`)" "$gcc"
+  echo "the same"
+}
+# Checks the README's line that holds MARK: its last words in backquotes are PACKAGES (sorted, one a
+# line), in any order.
+readme_list() {
+  local line listed
+  line=$(grep -F -- "$1" README.md) || fail "README.md has no line with $1"
+  listed=$(sed 's/.*`\([^`]*\)`[^`]*$/\1/' <<<"$line" | tr ' ' '\n' | sort)
+  [ "$listed" = "$2" ] ||
+    fail "README.md lists for $1: $(echo $listed); scripts/packages: $(echo $2)"
 }
 
 phase_install() {
