@@ -394,7 +394,7 @@ fresh_commands() {
     local start=$SECONDS
     echo "-- in the fresh system: $*"
     "$@"
-    echo "$* | $((SECONDS - start)) s" >>/root/times
+    printf '%6d s  %s\n' "$((SECONDS - start))" "$*" >>/root/times
   }
   mkdir /root/sources
   cp examples/hello.c examples/boot.asm /root/sources/
@@ -418,8 +418,9 @@ fresh_commands() {
 fresh_chroot() {
   set -euo pipefail
   local root=$1
-  trap 'umount --recursive "$root/var/cache/apt/archives" "$root/tmp" "$root/dev" "$root/sys" \
-    "$root/proc" 2>/dev/null || true' EXIT
+  local -a mounts=("$root/var/cache/apt/archives" "$root/tmp" "$root/dev" "$root/sys" "$root/proc")
+  # shellcheck disable=SC2064 # the mounts are known now; the trap runs outside this function
+  trap "umount --recursive ${mounts[*]@Q} 2>/dev/null || true" EXIT
   mount -t proc proc "$root/proc"
   mount -t sysfs -o ro sysfs "$root/sys"
   mount --rbind /dev "$root/dev"
