@@ -57,11 +57,13 @@ for package in "${missing[@]}"; do
     fi
   fi
 done
-# apt's and dpkg's own lines are shown only when something fails.
+# Of apt's and dpkg's own lines, one a package set up is shown as it goes; all of them when
+# something fails.
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
-if ! { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
-  --no-install-recommends "${missing[@]}"; } >"$log" 2>&1; then
+if ! { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -q \
+  -o Dpkg::Use-Pty=0 --no-install-recommends "${missing[@]}"; } 2>&1 | tee "$log" |
+  { grep --line-buffered '^Setting up ' | sed -u 's/^Setting up \([^ ]*\).*/  set up \1/' || true; }; then
   cat "$log" >&2
   echo "scripts/setup.sh: apt-get could not install: ${missing[*]}" >&2
   exit 1
