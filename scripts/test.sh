@@ -387,14 +387,24 @@ fresh_base() {
 }
 
 # What runs inside the chroot, as root, from the clone's top folder: the README's commands, each
-# timed into /root/times.
+# timed into /root/times, in seconds of the clock and of the processors (user and system, which a
+# busy machine does not stretch).
 fresh_commands() {
   set -euo pipefail
+  # The processor seconds of this shell's children, as "times" wrote them to FILE ("times" runs
+  # in this shell: in a subshell it would count only the subshell's own children).
+  cpu_seconds() {
+    awk 'NR == 2 { for (i = 1; i <= 2; i++) { split($i, t, "m"); sub("s", "", t[2]);
+      total += t[1] * 60 + t[2] } } END { printf "%d", total }' "$1"
+  }
   timed() {
     local start=$SECONDS
+    times >/root/cpu-before
     echo "-- in the fresh system: $*"
     "$@"
-    printf '%6d s  %s\n' "$((SECONDS - start))" "$*" >>/root/times
+    times >/root/cpu-after
+    printf '%6d s %6d s  %s\n' "$((SECONDS - start))" \
+      "$(($(cpu_seconds /root/cpu-after) - $(cpu_seconds /root/cpu-before)))" "$*" >>/root/times
   }
   mkdir /root/sources
   cp examples/hello.c examples/boot.asm /root/sources/
@@ -460,7 +470,7 @@ phase_fresh() {
   unshare --mount --propagation private \
     bash -c "$(declare -f fresh_chroot fresh_commands); fresh_chroot \"\$@\"" fresh \
     "$root" "$fresh_cache/archives" || status=$?
-  echo "-- the README's commands on a fresh Debian 12, in seconds:"
+  echo "-- the README's commands on a fresh Debian 12, in seconds of the clock and of the processors:"
   sed 's/^/   /' "$root/root/times" 2>/dev/null || echo "   (none finished)"
   end_fresh
   exec {fresh_lock}>&-
