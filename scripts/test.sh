@@ -445,6 +445,10 @@ fresh_chroot() {
 }
 
 phase_fresh() {
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "skipped: making a Debian system and a chroot needs root"
+    return
+  fi
   mkdir -p "$fresh_cache/archives"
   # One fresh run at a time shares the cache.
   exec {fresh_lock}>"$fresh_cache/lock"
