@@ -5,10 +5,11 @@
 //
 // A vector type V has kSize bytes (16 or 32) and kAll, a bit for each; Load() reads kSize bytes,
 // Eq() marks the bytes equal to one, Continuations() the UTF-8 continuation bytes, Bits() gives
-// a bit for each byte marked (bit I for byte I), and Narrower names the next smaller vector type,
-// if any.
+// the top bit of each byte (bit I for byte I: a bit for each byte marked), and Narrower names the
+// next smaller vector type, if any.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -30,11 +31,30 @@ namespace sasm {
 inline namespace byte_layer {
 namespace {
 
+/// Eight bytes in a 64-bit word (SWAR), the first lowest: for the texts shorter than a register.
+struct V8 {
+  static constexpr std::size_t kSize = 8;
+  static constexpr std::uint32_t kAll = 0xFF;
+
+  static V8 Load(const char* p) { return {LoadWord(p)}; }
+  [[nodiscard]] V8 Eq(char c) const { return {BytesEqual(bytes, static_cast<unsigned char>(c))}; }
+  [[nodiscard]] V8 Continuations() const { return {bytes & ~(bytes << 1) & kHighBits}; }
+  [[nodiscard]] V8 operator|(V8 other) const { return {bytes | other.bytes}; }
+  [[nodiscard]] std::uint32_t Bits() const {
+    // The top bit of byte I, moved to bit 8 * I, is multiplied up to bit 56 + I, and no two
+    // products meet below it.
+    return static_cast<std::uint32_t>((((bytes >> 7) & kOnes) * 0x0102040810204080u) >> 56);
+  }
+
+  std::uint64_t bytes;
+};
+
 #if defined(__SSE2__)
 /// Sixteen bytes in an SSE2 register.
 struct V16 {
   static constexpr std::size_t kSize = 16;
   static constexpr std::uint32_t kAll = 0xFFFF;
+  using Narrower = V8;
 
   static V16 Load(const char* p) { return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))}; }
   [[nodiscard]] V16 Eq(char c) const { return {_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c))}; }
@@ -115,28 +135,22 @@ class ComparedClasses {
 /// time, all vectors together: the bits of each are joined as soon as they are there.
 template <class V, class Classes>
 ByteMasks MasksOf(const char* p) {
-  constexpr std::size_t kCount = 64 / V::kSize;
-  const auto classes = [p]<std::size_t... kAt>(std::index_sequence<kAt...>) {
-    return std::array<Classes, kCount>{Classes(V::Load(p + kAt * V::kSize))...};
-  }
-  (std::make_index_sequence<kCount>());
-  const auto join = [&classes](auto bits_of) {
-    std::uint64_t mask = 0;
-    for (std::size_t i = 0; i < kCount; ++i) {
-      mask |= std::uint64_t{bits_of(classes[i])} << (i * V::kSize);
-    }
-    return mask;
-  };
-  return {
-      .line_end = join([](const Classes& c) { return c.LineEnds(); }),
-      .blank = join([](const Classes& c) { return c.Blanks(); }),
-      .tab = join([](const Classes& c) { return c.Tabs(); }),
-      .semicolon = join([](const Classes& c) { return c.Semicolons(); }),
-      .quote = join([](const Classes& c) { return c.Quotes(); }),
-      .comma = join([](const Classes& c) { return c.Commas(); }),
-      .high = join([](const Classes& c) { return c.Highs(); }),
-      .rare = join([](const Classes& c) { return c.Rares(); }),
-  };
+  return [p]<std::size_t... kAt>(std::index_sequence<kAt...>) {
+    const std::array<Classes, sizeof...(kAt)> classes{Classes(V::Load(p + kAt * V::kSize))...};
+    const auto join = [&classes](auto bits_of) {
+      return ((std::uint64_t{bits_of(classes[kAt])} << (kAt * V::kSize)) | ...);
+    };
+    return ByteMasks{
+        .line_end = join([](const Classes& c) { return c.LineEnds(); }),
+        .blank = join([](const Classes& c) { return c.Blanks(); }),
+        .tab = join([](const Classes& c) { return c.Tabs(); }),
+        .semicolon = join([](const Classes& c) { return c.Semicolons(); }),
+        .quote = join([](const Classes& c) { return c.Quotes(); }),
+        .comma = join([](const Classes& c) { return c.Commas(); }),
+        .high = join([](const Classes& c) { return c.Highs(); }),
+        .rare = join([](const Classes& c) { return c.Rares(); }),
+    };
+  }(std::make_index_sequence<64 / V::kSize>());
 }
 
 /// Where the first byte of TEXT from FROM on that MATCH marks stands, or the end of TEXT. MATCH
@@ -152,19 +166,21 @@ std::size_t FindFirst(std::string_view text, std::size_t from, Match match, Plai
       return plain(text, from);
     }
   }
-  for (; size - from >= V::kSize; from += V::kSize) {
+  // One loop for whole vectors and the last, so that the constants of MATCH are made once.
+  for (;; from += V::kSize) {
+    if (size - from < V::kSize) {
+      if (from == size) {
+        return size;
+      }
+      // The last vector of the text, less its bytes before FROM, which were looked at above.
+      const std::size_t last = size - V::kSize;
+      const std::uint32_t bits = match(V::Load(text.data() + last)) >> (from - last);
+      return bits != 0 ? from + static_cast<std::size_t>(std::countr_zero(bits)) : size;
+    }
     if (const std::uint32_t bits = match(V::Load(text.data() + from)); bits != 0) {
       return from + static_cast<std::size_t>(std::countr_zero(bits));
     }
   }
-  if (from < size) {
-    // The last vector of the text, less its bytes before FROM, which were looked at above.
-    const std::size_t last = size - V::kSize;
-    if (const std::uint32_t bits = match(V::Load(text.data() + last)) >> (from - last); bits != 0) {
-      return from + static_cast<std::size_t>(std::countr_zero(bits));
-    }
-  }
-  return size;
 }
 
 /// The column after COUNT bytes (at most 64) written from COLUMN, of which TABS marks the tabs
@@ -194,19 +210,15 @@ Column AdvanceColumn(Column column, std::string_view text, int tab_width) {
       return plain::AdvanceColumn(column, text, tab_width);
     }
   }
-  std::size_t from = 0;
-  for (; size - from >= V::kSize; from += V::kSize) {
-    const V v = V::Load(text.data() + from);
-    column = AdvanceOver(column, v.Eq('\t').Bits(), v.Continuations().Bits(),
-                         static_cast<int>(V::kSize), tab_width);
-  }
-  if (from < size) {
-    // The last vector of the text, less its bytes before FROM, which were counted above.
-    const std::size_t last = size - V::kSize;
-    const V v = V::Load(text.data() + last);
-    column = AdvanceOver(column, v.Eq('\t').Bits() >> (from - last),
-                         v.Continuations().Bits() >> (from - last), static_cast<int>(size - from),
-                         tab_width);
+  for (std::size_t from = 0; from < size;) {
+    // The last vector of the text overlaps the one before, less its bytes before FROM, which were
+    // counted there.
+    const std::size_t at = std::min(from, size - V::kSize);
+    const V v = V::Load(text.data() + at);
+    column = AdvanceOver(column, v.Eq('\t').Bits() >> (from - at),
+                         v.Continuations().Bits() >> (from - at),
+                         static_cast<int>(at + V::kSize - from), tab_width);
+    from = at + V::kSize;
   }
   return column;
 }
