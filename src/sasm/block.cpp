@@ -48,8 +48,12 @@ void WriteTail(std::string_view line, const LineInfo& info, TailStart start, int
     case Tail::kNone:
       break;
     case Tail::kOperands:
-      operands.Write(tail, writer);
-      operands.Finish();
+      if (info.even) {
+        writer.Append(tail, static_cast<Column>(tail.size()));  // as written, a column a byte
+      } else {
+        operands.Write(tail, writer);
+        operands.Finish();
+      }
       break;
     case Tail::kText:
       writer.Append(tail);

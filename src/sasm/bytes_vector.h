@@ -150,7 +150,8 @@ ByteMasks MasksOf(const char* p) {
         .high = join([](const Classes& c) { return c.Highs(); }),
         .rare = join([](const Classes& c) { return c.Rares(); }),
     };
-  }(std::make_index_sequence<64 / V::kSize>());
+  }
+  (std::make_index_sequence<64 / V::kSize>());
 }
 
 /// Where the first byte of TEXT from FROM on that MATCH marks stands, or the end of TEXT. MATCH

@@ -25,6 +25,7 @@ struct Formatter::State {
   State(const Layout& layout_in, const Limits& limits_in)
       : layout(layout_in),
         limits(limits_in),
+        reader(bytes),
         block(layout),
         long_line(layout),
         caser(layout.letter_case) {}
@@ -81,6 +82,7 @@ struct Formatter::State {
 
   Layout layout;
   Limits limits;
+  const Bytes& bytes = Bytes::Best();
   LineReader reader;
   LineContext context;
   Carry carry;
@@ -151,7 +153,7 @@ bool Formatter::State::StartLongLine(Position begin, std::size_t size, bool comp
   const std::string_view head = reader.Text(begin, size);
   LineInfo info;
   const Continues above = context.continues;
-  if (!ClassifyHead(head, complete, context, layout.tab_width, info)) {
+  if (!DescribeHead(LineBytes(head), complete, context, layout.tab_width, info)) {
     if (head.size() < kMaxHeldLine) {
       next_try = head.size() * 2;  // a word of this size at the start: wait for much more of it
       return false;
@@ -192,7 +194,7 @@ void Formatter::State::HoldLine(const CutLine& line, LineEnd end_before, std::st
   held.size = line.size;
   held.line_end = line.end;
   const Continues above = context.continues;
-  ClassifyLine(text, context, layout.tab_width, held.info);
+  DescribeLine(LineBytes(text), context, layout.tab_width, held.info);
   switch (held.info.kind) {
     case LineKind::kBlank:
     case LineKind::kPageBreak:

@@ -1,5 +1,7 @@
 #include "sasm/line.h"
 
+#include <string>
+
 #include "sasm/line_steps.h"
 
 namespace sasm {
@@ -7,8 +9,9 @@ namespace {
 
 /// Fills INFO with what LINE (the whole line when COMPLETE, else its beginning) is; false when its
 /// beginning is too short to tell.
-bool Describe(std::string_view line, bool complete, LineContext& context, int tab_width,
+bool Describe(const LineBytes& bytes, bool complete, LineContext& context, int tab_width,
               LineInfo& info) {
+  const std::string_view line = bytes.Line();
   const LineContext above = context;
   context.continues = Continues::kNo;
   if (above.comment_delimiter != 0) {
@@ -18,7 +21,7 @@ bool Describe(std::string_view line, bool complete, LineContext& context, int ta
     }
     return true;
   }
-  const Indent indent = ScanIndent(line, tab_width, info);
+  const Indent indent = ScanIndent(bytes, tab_width, info);
   const std::size_t start = indent.end;
   const std::string_view text = line.substr(start);
   if (text.empty()) {
@@ -41,11 +44,11 @@ bool Describe(std::string_view line, bool complete, LineContext& context, int ta
   }
   info.first_column = start == info.page_break;
   info.code_column = HeldColumn(indent.column);
-  const bool code_complete = ScanCode(line, start, complete, info);
-  if (!SplitFields(line, above, code_complete, info, context)) {
+  const bool code_complete = ScanCode(bytes, start, complete, info);
+  if (!SplitFields(bytes, above, code_complete, info, context)) {
     return false;
   }
-  MeasureColumns(line, code_complete, tab_width, info);
+  MeasureColumns(bytes, code_complete, tab_width, info);
   const std::string_view code = info.code.In(line);
   if (code_complete && !code.empty() && !info.ends_in_quote) {
     context.continues = ContinuesWith(code.back(), info);
@@ -73,11 +76,19 @@ Continues ContinuesWith(char last, const LineInfo& info) {
   return has_operands && last == ',' ? Continues::kComma : Continues::kNo;
 }
 
-void ClassifyLine(std::string_view line, LineContext& context, int tab_width, LineInfo& info) {
-  (void)Describe(line, true, context, tab_width, info);
+void DescribeLine(const LineBytes& bytes, LineContext& context, int tab_width, LineInfo& info) {
+  (void)Describe(bytes, true, context, tab_width, info);
 }
 
-bool ClassifyHead(std::string_view head, bool complete, LineContext& context, int tab_width,
+void DescribeLine(std::string_view line, LineContext& context, int tab_width, LineInfo& info) {
+  // Copied to where the bytes after it can be read.
+  std::string padded(line);
+  padded.append(LineBytes::kPadding, '\0');
+  DescribeLine(LineBytes(std::string_view(padded).substr(0, line.size())), context, tab_width,
+               info);
+}
+
+bool DescribeHead(const LineBytes& head, bool complete, LineContext& context, int tab_width,
                   LineInfo& info) {
   const LineContext before = context;
   if (Describe(head, complete, context, tab_width, info)) {

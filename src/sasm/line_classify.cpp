@@ -26,9 +26,10 @@ bool IsNameChar(char c) {
 class FieldSplitter {
  public:
   /// Splits the code that starts at CODE_BEGIN in LINE, cut at the end of the code.
-  FieldSplitter(std::string_view line, std::size_t code_begin, bool complete, bool first_column,
-                bool ideal)
-      : code_(line),
+  FieldSplitter(const LineBytes& bytes, std::string_view line, std::size_t code_begin,
+                bool complete, bool first_column, bool ideal)
+      : bytes_(bytes),
+        code_(line),
         begin_(code_begin),
         complete_(complete),
         first_column_(first_column),
@@ -56,17 +57,11 @@ class FieldSplitter {
   }
 
   /// SkipBlanks() for the blanks after the first word, with which the operands are mostly aligned
-  /// in a column: eight bytes at a time.
+  /// in a column: the byte layer finds their end at once.
   std::size_t SkipAlignment(std::size_t from) {
-    while (from + 8 <= code_.size()) {
-      const std::uint64_t word = LoadWord(code_.data() + from);
-      const std::uint64_t other = ~(BytesEqual(word, ' ') | BytesEqual(word, '\t')) & kHighBits;
-      if (other != 0) {
-        return from + FirstMarked(other);
-      }
-      from += 8;
-    }
-    return SkipBlanks(from);
+    const std::size_t end = std::min(bytes_.SkipBlanks(from), code_.size());
+    Touch(end);
+    return end;
   }
 
   /// True if the word from FROM on is a name (label characters and '=' only); NAME is then that
@@ -102,6 +97,7 @@ class FieldSplitter {
   bool SplitFirstWord(LineInfo& info, Span word, unsigned kinds);
   void SplitSecondWord(LineInfo& info, Span second, unsigned kinds);
 
+  const LineBytes& bytes_;
   std::string_view code_;  // the line up to the end of its code
   std::size_t begin_;      // where the code starts
   bool complete_;
@@ -337,8 +333,9 @@ bool Decidable(std::string_view text) {
   return !IsWord(text.substr(0, word_end), "end") || (!rest.empty() && WordEnd(rest) < rest.size());
 }
 
-bool SplitFields(std::string_view line, const LineContext& above, bool code_complete,
+bool SplitFields(const LineBytes& bytes, const LineContext& above, bool code_complete,
                  LineInfo& info, LineContext& context) {
+  const std::string_view line = bytes.Line();
   const std::string_view code = info.code.In(line);
   const bool after_comma =
       above.continues == Continues::kComma && !code.empty() && !StartsAsWritten(code);
@@ -354,7 +351,7 @@ bool SplitFields(std::string_view line, const LineContext& above, bool code_comp
   } else if (code[0] == '[') {
     info.kind = LineKind::kBracket;
   } else {
-    FieldSplitter splitter(line.substr(0, info.code.end), info.code.begin, code_complete,
+    FieldSplitter splitter(bytes, line.substr(0, info.code.end), info.code.begin, code_complete,
                            info.first_column, above.ideal);
     if (!splitter.Split(info)) {
       return false;

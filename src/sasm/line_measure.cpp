@@ -7,66 +7,13 @@
 namespace sasm {
 namespace {
 
-/// The UTF-8 continuation bytes among the bytes of WORD, which take no column.
-Column ContinuationBytes(std::uint64_t word) {
-  // A one in each such byte, summed into the top byte by the multiplication: std::popcount() is a
-  // call where the target lacks POPCNT.
-  const std::uint64_t continuation = (word & ~(word << 1) & kHighBits) >> 7;
-  return static_cast<Column>((continuation * kOnes) >> 56);
-}
-
 /// The columns that TEXT takes, written from column 0; PLAIN becomes false when it holds a tab,
 /// whose width depends on where it stands.
-[[gnu::noinline]] Column WidthOf(std::string_view text, int tab_width, bool& plain) {
-  Column width = 0;
-  for (std::size_t i = 0; i < text.size();) {
-    std::size_t count;
-    const std::uint64_t word = LoadAt(text, i, count);
-    if (HasByte(word, '\t') != 0) {
-      plain = false;
-      return AdvanceColumn(0, text, tab_width);
-    }
-    width += static_cast<Column>(count) - ContinuationBytes(word);
-    i += count;
+Column WidthOf(std::string_view text, int tab_width, bool& plain) {
+  if (text.find('\t') != std::string_view::npos) {
+    plain = false;
   }
-  return width;
-}
-
-/// The columns that SPAN of LINE takes, as WidthOf() of its text.
-inline Column WidthOf(std::string_view line, Span span, int tab_width, bool& plain) {
-  const std::size_t size = span.end - span.begin;
-  if (size <= 8) {
-    // Loaded from the line, whose bytes after the span spare a byte-by-byte load of a short word.
-    std::size_t count;
-    const std::uint64_t word = FirstBytes(LoadAt(line, span.begin, count), size);
-    if (((word & kHighBits) | HasByte(word, '\t')) == 0) {
-      return static_cast<Column>(size);  // ASCII, no tab: a column a byte
-    }
-  }
-  return WidthOf(span.In(line), tab_width, plain);
-}
-
-/// The column of LINE[TO], from LINE[FROM] at COLUMN on, as AdvanceColumn() counts it. The
-/// stretch before the operands is mostly a word and a blank or tab: it is loaded from the line,
-/// which goes on after it, as one word.
-inline Column ColumnAt(std::string_view line, std::size_t from, Column column, std::size_t to,
-                       int tab_width) {
-  const std::size_t size = to - from;
-  if (size < 8 && line.size() - from >= 8) {
-    const std::uint64_t word = FirstBytes(LoadWord(line.data() + from), size);
-    const std::uint64_t marked = (word & kHighBits) | HasByte(word, '\t');
-    if (marked == 0) {
-      return column + static_cast<Column>(size);
-    }
-    const std::size_t plain = FirstMarked(marked);
-    column += static_cast<Column>(plain);
-    from += plain;
-    if (line[from] == '\t') {
-      column = (column / tab_width + 1) * tab_width;
-      ++from;
-    }
-  }
-  return AdvanceColumn(column, Slice(line, from, to), tab_width);
+  return AdvanceColumn(0, text, tab_width);
 }
 
 /// Where the first field of OPERANDS in LINE ends, from their start: at its first comma, or at
@@ -124,34 +71,70 @@ std::size_t FirstFieldEnd(std::string_view line, Span operands, bool& padded, Co
   return i - operands.begin;
 }
 
+/// FirstFieldEnd() for the first field that holds no quote and no UTF-8 byte, which most do:
+/// the byte layer finds its end at once. False when it does.
+bool PlainFirstFieldEnd(const LineBytes& bytes, Span operands, bool& padded, Column& width,
+                        std::size_t& end) {
+  const std::string_view line = bytes.Line();
+  const std::size_t stop =
+      bytes.Find<kCommaBytes | kOddBytes | kSemicolonBytes>(operands.begin, operands.end);
+  if (stop < operands.end && line[stop] != ',' && line[stop] != '\t') {
+    return false;
+  }
+  padded = padded || bytes.BlanksTogether(operands.begin, stop);
+  if (stop < operands.end && line[stop] == '\t') {
+    end = std::string_view::npos;
+    return true;
+  }
+  width = static_cast<Column>(stop - operands.begin);
+  end = stop - operands.begin;
+  return true;
+}
+
 }  // namespace
 
-void MeasureColumns(std::string_view line, bool code_complete, int tab_width, LineInfo& info) {
+void MeasureColumns(const LineBytes& bytes, bool code_complete, int tab_width, LineInfo& info) {
+  const std::string_view line = bytes.Line();
+  // Most code holds no tab and no UTF-8 byte: a column a byte.
+  const bool simple = !bytes.Any<kOddBytes>(info.code.begin, info.code.end);
+  const auto width = [&](Span span) {
+    return simple ? static_cast<Column>(span.end - span.begin)
+                  : WidthOf(span.In(line), tab_width, info.plain);
+  };
   if (!info.label.Empty()) {
-    info.name_width = HeldColumn(WidthOf(line, info.label, tab_width, info.plain));
+    info.name_width = HeldColumn(width(info.label));
     if (!info.label2.Empty()) {
-      info.name_width += HeldColumn(2 + WidthOf(line, info.label2, tab_width, info.plain));
+      info.name_width += HeldColumn(2 + width(info.label2));
     }
   }
   if (!info.mnemonic.Empty()) {
-    info.word_width = HeldColumn(WidthOf(line, info.mnemonic, tab_width, info.plain));
+    info.word_width = HeldColumn(width(info.mnemonic));
     if (!info.prefix.Empty()) {
-      info.word_width += HeldColumn(1 + WidthOf(line, info.prefix, tab_width, info.plain));
+      info.word_width += HeldColumn(1 + width(info.prefix));
     }
     if (!info.mnemonic2.Empty()) {
-      info.word_width += HeldColumn(1 + WidthOf(line, info.mnemonic2, tab_width, info.plain));
+      info.word_width += HeldColumn(1 + width(info.mnemonic2));
     }
   }
   if (!info.operands.Empty()) {
     info.operand_column = HeldColumn(
-        ColumnAt(line, info.code.begin, info.code_column, info.operands.begin, tab_width));
+        simple ? info.code_column + static_cast<Column>(info.operands.begin - info.code.begin)
+               : AdvanceColumn(info.code_column, Slice(line, info.code.begin, info.operands.begin),
+                               tab_width));
     if (info.kind == LineKind::kCode && code_complete) {
       const std::size_t words_end = info.mnemonic2.Empty() ? info.mnemonic.end : info.mnemonic2.end;
       info.spaced = info.operands.begin - words_end > 1 || line[words_end] == '\t';
       Column field_width = 0;
-      if (FirstFieldEnd(line, info.operands, info.padded, field_width) != std::string_view::npos) {
+      std::size_t end = 0;
+      if (!PlainFirstFieldEnd(bytes, info.operands, info.padded, field_width, end)) {
+        end = FirstFieldEnd(line, info.operands, info.padded, field_width);
+      }
+      if (end != std::string_view::npos) {
         info.field_end = HeldColumn(info.operand_column + field_width);
       }
+      info.even = !info.ends_in_quote &&
+                  !bytes.Any<kOddBytes | kSemicolonBytes>(info.operands.begin, info.operands.end) &&
+                  bytes.EvenlySpaced(info.operands.begin, info.operands.end);
     }
   }
   if (info.code.Empty()) {

@@ -1,5 +1,3 @@
-#include <string_view>
-
 #include "sasm/line.h"
 #include "sasm/line_steps.h"
 
@@ -12,20 +10,18 @@ bool IsPageBreak(char c) {
 
 }  // namespace
 
-Indent ScanIndent(std::string_view line, int tab_width, LineInfo& info) {
-  // Columns count from the last page break.
+Indent ScanIndent(const LineBytes& bytes, int tab_width, LineInfo& info) {
+  const std::string_view line = bytes.Line();
+  const std::size_t end = bytes.SkipBlanks(0);
+  if (end == line.size() || !IsPageBreak(line[end])) {
+    // Mostly blanks, or tabs: a column a blank.
+    const bool tabs = bytes.Any<kOddBytes>(0, end);
+    return {end,
+            tabs ? AdvanceColumn(0, line.substr(0, end), tab_width) : static_cast<Column>(end)};
+  }
+  // Page breaks among them: columns count from the last one.
   std::size_t start = 0;
   Column column = 0;
-  // Blanks first, eight at a time: indentation is mostly blanks, or a tab.
-  while (start + 8 <= line.size() && line[start] == ' ') {
-    const std::uint64_t other = ~BytesEqual(LoadWord(line.data() + start), ' ') & kHighBits;
-    const std::size_t blanks = other == 0 ? 8 : FirstMarked(other);
-    start += blanks;
-    column += static_cast<Column>(blanks);
-    if (blanks < 8) {
-      break;
-    }
-  }
   for (; start < line.size(); ++start) {
     const char c = line[start];
     if (c == ' ') {
@@ -42,21 +38,27 @@ Indent ScanIndent(std::string_view line, int tab_width, LineInfo& info) {
   return {start, column};
 }
 
-bool ScanCode(std::string_view line, std::size_t start, bool complete, LineInfo& info) {
-  const std::string_view text = line.substr(start);
+bool ScanCode(const LineBytes& bytes, std::size_t start, bool complete, LineInfo& info) {
+  const std::string_view line = bytes.Line();
+  // The first ';' or quote tells at once where most comments start.
+  const std::size_t first = bytes.Find<kSemicolonBytes>(start, line.size());
+  std::size_t semicolon = std::string_view::npos;
   QuoteState quote;
-  const std::size_t semicolon = FindComment(text, quote);
+  if (first < line.size()) {
+    if (line[first] == ';') {
+      semicolon = first;
+    } else if (const std::size_t after = FindComment(line.substr(first), quote);
+               after != std::string_view::npos) {
+      semicolon = first + after;
+    }
+  }
   const bool code_complete = complete || semicolon != std::string_view::npos;
   info.ends_in_quote = code_complete && semicolon == std::string_view::npos && quote.quote != 0;
-  std::string_view code = text.substr(0, semicolon);
-  if (code_complete && !info.ends_in_quote) {
-    code = TrimRight(code);
-  }
-  info.code = {start, start + code.size()};
+  const std::size_t code_end = semicolon == std::string_view::npos ? line.size() : semicolon;
+  info.code = {start,
+               code_complete && !info.ends_in_quote ? bytes.EndOfText(start, code_end) : code_end};
   if (semicolon != std::string_view::npos) {
-    const std::string_view comment = text.substr(semicolon);
-    info.comment = {start + semicolon,
-                    start + semicolon + (complete ? TrimRight(comment).size() : comment.size())};
+    info.comment = {semicolon, complete ? bytes.EndOfText(semicolon, line.size()) : line.size()};
   }
   return code_complete;
 }

@@ -1,53 +1,32 @@
 #include "sasm/reader.h"
 
-#include <bit>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <algorithm>
+#include <cstring>
 
 namespace sasm {
-namespace {
-
-/// Where the first LF or CR of TEXT from FROM on stands, or the end of TEXT.
-std::size_t FindLineEnd(std::string_view text, std::size_t from) {
-#if defined(__SSE2__)
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i cr = _mm_set1_epi8('\r');
-  for (; from + 16 <= text.size(); from += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
-    const auto found = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr))));
-    if (found != 0) {
-      return from + static_cast<std::size_t>(std::countr_zero(found));
-    }
-  }
-#endif
-  for (; from < text.size(); ++from) {
-    if (text[from] == '\n' || text[from] == '\r') {
-      return from;
-    }
-  }
-  return text.size();
-}
-
-}  // namespace
 
 void LineReader::Append(std::string_view piece) {
   // What is released goes once it is half the buffer: each byte is moved down a bounded number
   // of times however many pieces a block of held lines spans.
   const auto dead = static_cast<std::size_t>(released_ - base_);
-  if (dead > 0 && dead >= buffer_.size() / 2) {
-    buffer_.erase(0, dead);
+  if (dead > 0 && dead >= used_ / 2) {
+    std::memmove(buffer_.data(), buffer_.data() + dead, used_ - dead);
+    used_ -= dead;
     base_ = released_;
   }
-  buffer_.append(piece);
+  // Grown by half again at least, so that appending stays cheap; the padding stays zero.
+  if (buffer_.size() < used_ + piece.size() + kPadding) {
+    buffer_.resize(std::max(used_ + piece.size(), buffer_.size() + buffer_.size() / 2) + kPadding);
+  }
+  std::memcpy(buffer_.data() + used_, piece.data(), piece.size());
+  used_ += piece.size();
+  std::memset(buffer_.data() + used_, 0, kPadding);
 }
 
 bool LineReader::Next(CutLine& line, Finality finality) {
-  const std::string_view text = buffer_;
+  const std::string_view text(buffer_.data(), used_);
   const auto from = static_cast<std::size_t>(searched_ - base_);
-  const std::size_t end = FindLineEnd(text, from);
+  const std::size_t end = bytes_.FindLineEnd(text, from);
   if (end == text.size()) {
     searched_ = End();
     return false;

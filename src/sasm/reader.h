@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "sasm/bytes.h"
+
 namespace sasm {
 
 /// A place in the whole input, counted from its first byte.
@@ -39,8 +41,16 @@ struct CutLine {
 /// Calling sequence: Append() each piece of the input, then take the lines that have ended with
 /// Next() until it answers false; at the end of the input, Next(kLast) also ends a CR that ends
 /// the input. Release() tells what the caller no longer needs; the buffer drops it in time.
+///
+/// The buffer keeps kPadding bytes after what it holds, so that the bytes from any place in it on
+/// can be read kPadding at a time (see LineBytes).
 class LineReader {
  public:
+  static constexpr std::size_t kPadding = 64;
+
+  /// Finds line ends with BYTES.
+  explicit LineReader(const Bytes& bytes) : bytes_(bytes) {}
+
   /// Whether more input may follow: a CR that ends what is there may yet start a CR LF.
   enum Finality { kMore, kLast };
 
@@ -60,11 +70,12 @@ class LineReader {
   [[nodiscard]] bool CrPending() const { return searched_ < End(); }
 
   /// Where the input held so far ends.
-  [[nodiscard]] Position End() const { return base_ + buffer_.size(); }
+  [[nodiscard]] Position End() const { return base_ + used_; }
 
   /// The held text from AT to the end of what is held.
   [[nodiscard]] std::string_view From(Position at) const {
-    return std::string_view(buffer_).substr(static_cast<std::size_t>(at - base_));
+    const auto offset = static_cast<std::size_t>(at - base_);
+    return {buffer_.data() + offset, used_ - offset};
   }
 
   /// The held text of SIZE bytes from AT.
@@ -83,7 +94,9 @@ class LineReader {
   void Release(Position at) { released_ = at; }
 
  private:
-  std::string buffer_;       // the input from base_ on
+  const Bytes& bytes_;
+  std::string buffer_;       // the input from base_ on, then the padding
+  std::size_t used_ = 0;     // of buffer_, what the input fills
   Position base_ = 0;        // the place of buffer_[0]
   Position line_start_ = 0;  // where the unfinished line begins
   Position searched_ = 0;    // how far the unfinished line is known to hold no line end
