@@ -36,6 +36,15 @@ fail() {
   echo "$*" >&2
   exit 1
 }
+# Runs a command with its output kept back, and shows that output when it fails: a phase that
+# builds what it needs quietly still says why it stopped.
+quietly() {
+  local output
+  if ! output=$("$@" 2>&1); then
+    echo "$output" >&2
+    fail "failed: $*"
+  fi
+}
 configure_and_build() {
   local dir=$1
   shift
@@ -93,7 +102,7 @@ phase_gcc() {
 }
 
 phase_lint() {
-  gcc_build >/dev/null
+  quietly gcc_build
   scripts/lint.sh build/gcc
   readme_lists
 }
@@ -120,10 +129,10 @@ readme_list() {
 }
 
 phase_install() {
-  gcc_build >/dev/null
+  quietly gcc_build
   local staging
   staging=$(mktemp -d)
-  cmake --install build/gcc --prefix "$staging" >/dev/null
+  quietly cmake --install build/gcc --prefix "$staging"
   for installed in bin/vemlo bin/sasm share/man/man1/vemlo.1 share/man/man1/sasm.1 \
     share/bash-completion/completions/vemlo share/bash-completion/completions/sasm \
     share/doc/vemlo/copyright; do
@@ -267,19 +276,19 @@ phase_corpus() {
     echo "no $shared/corpus with its check beside the repository: skipped"
     return
   fi
-  configure_and_build build/release -DCMAKE_BUILD_TYPE=Release -DVEMLO_TESTS=OFF >/dev/null
+  quietly configure_and_build build/release -DCMAKE_BUILD_TYPE=Release -DVEMLO_TESTS=OFF
   "$shared/tools/sasm-corpus-check" --sasm build/release/sasm --corpus "$shared/corpus"
 }
 
 # Each package holds the programs its build's suite ran: the Debian package those of the gcc
 # build (stripped), the zips those of the Windows builds.
 phase_package() {
-  gcc_build >/dev/null
-  win64_build >/dev/null
-  win32_build >/dev/null
+  quietly gcc_build
+  quietly win64_build
+  quietly win32_build
   rm -rf build/packages
   for build in gcc win64 win32; do
-    cpack --config "build/$build/CPackConfig.cmake" -B build/packages >/dev/null
+    quietly cpack --config "build/$build/CPackConfig.cmake" -B build/packages
   done
   local deb zip
   deb=$(echo build/packages/vemlo_*.deb)
