@@ -1,6 +1,7 @@
 #include "sasm/cli/lines.h"
 
 #include <algorithm>
+#include <charconv>
 #include <vector>
 
 namespace sasm::cli {
@@ -18,9 +19,7 @@ std::optional<std::size_t> LineNumber(std::string_view text) {
     return std::nullopt;
   }
   std::size_t number = 0;
-  for (const char digit : text) {
-    number = number * 10 + static_cast<std::size_t>(digit - '0');
-  }
+  (void)std::from_chars(text.data(), text.data() + text.size(), number);
   return number;
 }
 
@@ -136,16 +135,16 @@ std::size_t CountLines(std::string_view text) {
 
 std::optional<std::string> RangesMistake(std::span<const LineRange> ranges, std::size_t lines,
                                          std::string_view name) {
-  for (const LineRange& range : ranges) {
-    if (range.last > lines) {
-      const std::string size = lines == 0   ? "is empty"
-                               : lines == 1 ? "has 1 line"
-                                            : "has " + std::to_string(lines) + " lines";
-      return "--lines=" + std::to_string(range.first) + ":" + std::to_string(range.last) +
-             " reaches past the end of \"" + std::string(name) + "\", which " + size;
-    }
+  const auto past = std::find_if(ranges.begin(), ranges.end(),
+                                 [lines](const LineRange& range) { return range.last > lines; });
+  if (past == ranges.end()) {
+    return std::nullopt;
   }
-  return std::nullopt;
+  const std::string size = lines == 0   ? "is empty"
+                           : lines == 1 ? "has 1 line"
+                                        : "has " + std::to_string(lines) + " lines";
+  return "--lines=" + std::to_string(past->first) + ":" + std::to_string(past->last) +
+         " reaches past the end of \"" + std::string(name) + "\", which " + size;
 }
 
 std::optional<std::string> ChangeOnly(std::string_view text, std::string_view formatted,

@@ -1,7 +1,6 @@
 #include "sasm/cli/options.h"
 
 #include <algorithm>
-#include <array>
 #include <iterator>
 
 #include "common/paths.h"
@@ -13,117 +12,119 @@ namespace {
 using Taken = std::optional<std::string>;
 
 /// Where sasm -h lists an option.
-enum class Section { kModes, kLayout, kSettings, kOther };
+enum class Section : char { kModes, kLayout, kSettings, kOther };
 
 /// One of sasm's options: its forms, its value, its line in sasm -h, and what it does.
 struct Option {
-  std::string_view name{};     // "tabs" is written --tabs
+  std::string_view name{};   // "tabs" is written --tabs
+  std::string_view value{};  // what follows '=' in sasm -h ("N"), or empty: the option takes none
+  std::string_view help{};   // lines after the first start with '\n'
+  Taken (*take)(std::string_view value, Options& options) = nullptr;
+  Section section = Section::kOther;
   char letter = 0;             // 'w': also -w
   bool one_dash = false;       // also -tabs, as vemlo and older command lines write it
-  std::string_view value{};    // what follows '=' in sasm -h ("N"), or empty: the option takes none
   bool shapes_layout = false;  // repeated in the command that writes the layout
-  Section section = Section::kOther;
-  std::string_view help{};  // lines after the first start with '\n'
-  Taken (*take)(std::string_view value, Options& options) = nullptr;
 };
 
-/// Takes the value of the number option NAME ("indent" for -indent=) into OPTIONS.
-Taken TakeNumber(std::string_view name, std::string_view value, Options& options) {
-  const NumberSetting* const setting = std::find_if(
-      std::begin(kNumberSettings), std::end(kNumberSettings),
-      [name](const NumberSetting& s) { return s.option.substr(1, s.option.size() - 2) == name; });
-  options.choices.*setting->choice = ParseNumber(value, *setting);
-  if (!(options.choices.*setting->choice)) {
+/// Sets FIELD of the options to VALUE: an option that takes no value.
+template <auto field, auto value>
+Taken Set(std::string_view /*no value*/, Options& options) {
+  options.*field = value;
+  return std::nullopt;
+}
+
+/// Sets FIELD of the layout options to VALUE.
+template <auto field, auto value>
+Taken Choose(std::string_view /*no value*/, Options& options) {
+  options.choices.*field = value;
+  return std::nullopt;
+}
+
+/// Takes VALUE into the number setting whose choice is FIELD.
+template <std::optional<int> LayoutChoices::*field>
+Taken Number(std::string_view value, Options& options) {
+  static_assert(std::any_of(std::begin(kNumberSettings), std::end(kNumberSettings),
+                            [](const NumberSetting& s) { return s.choice == field; }));
+  const NumberSetting* const setting =
+      std::find_if(std::begin(kNumberSettings), std::end(kNumberSettings),
+                   [](const NumberSetting& s) { return s.choice == field; });
+  options.choices.*field = ParseNumber(value, *setting);
+  if (!(options.choices.*field)) {
     return "the value must be a number from " + std::to_string(setting->low) + " to " +
            std::to_string(setting->high);
   }
   return std::nullopt;
 }
 
-constexpr std::array kOptions = {
+constexpr Option kOptions[] = {
     Option{.name = "list",
-           .letter = 'l',
-           .section = Section::kModes,
            .help = "print the name of each file whose formatting differs",
-           .take = [](std::string_view, Options& o) -> Taken {
-             o.list = true;
-             return std::nullopt;
-           }},
-    Option{.name = "check",
+           .take = &Set<&Options::list, true>,
            .section = Section::kModes,
+           .letter = 'l'},
+    Option{.name = "check",
            .help = "the same, and end with status 1 if any differs",
            .take = [](std::string_view, Options& o) -> Taken {
              o.list = o.check = true;
              return std::nullopt;
-           }},
+           },
+           .section = Section::kModes},
     Option{.name = "diff",
-           .letter = 'd',
-           .section = Section::kModes,
            .help = "print a unified diff of what would change, for patch -p0",
-           .take = [](std::string_view, Options& o) -> Taken {
-             o.diff = true;
-             return std::nullopt;
-           }},
-    Option{.name = "write",
-           .letter = 'w',
+           .take = &Set<&Options::diff, true>,
            .section = Section::kModes,
+           .letter = 'd'},
+    Option{.name = "write",
            .help = "write the formatted text back into each file that differs, keeping"
                    "\nits owner, permissions and links; the file holds the old text or the"
                    "\nwhole new one",
-           .take = [](std::string_view, Options& o) -> Taken {
-             o.write = true;
-             return std::nullopt;
-           }},
+           .take = &Set<&Options::write, true>,
+           .section = Section::kModes,
+           .letter = 'w'},
     Option{.name = "tabs",
-           .one_dash = true,
-           .shapes_layout = true,
-           .section = Section::kLayout,
            .help = "align with tab characters, columns rounded up to tab stops",
-           .take = [](std::string_view, Options& o) -> Taken {
-             o.choices.tabs = true;
-             return std::nullopt;
-           }},
+           .take = &Choose<&LayoutChoices::tabs, true>,
+           .section = Section::kLayout,
+           .one_dash = true,
+           .shapes_layout = true},
     Option{.name = "indent",
-           .one_dash = true,
            .value = "N",
-           .shapes_layout = true,
-           .section = Section::kLayout,
            .help = "column of mnemonics and directives, 1 to 255 (default 8)",
-           .take = [](std::string_view v, Options& o) { return TakeNumber("indent", v, o); }},
+           .take = &Number<&LayoutChoices::mnemonic_column>,
+           .section = Section::kLayout,
+           .one_dash = true,
+           .shapes_layout = true},
     Option{.name = "operands",
-           .one_dash = true,
            .value = "N",
-           .shapes_layout = true,
-           .section = Section::kLayout,
            .help = "column of operands, 0 to 255 (default 16)",
-           .take = [](std::string_view v, Options& o) { return TakeNumber("operands", v, o); }},
+           .take = &Number<&LayoutChoices::operand_column>,
+           .section = Section::kLayout,
+           .one_dash = true,
+           .shapes_layout = true},
     Option{.name = "comments",
-           .one_dash = true,
            .value = "N",
-           .shapes_layout = true,
-           .section = Section::kLayout,
            .help = "column of end-of-line comments, 0 to 255 (default 40)",
-           .take = [](std::string_view v, Options& o) { return TakeNumber("comments", v, o); }},
+           .take = &Number<&LayoutChoices::comment_column>,
+           .section = Section::kLayout,
+           .one_dash = true,
+           .shapes_layout = true},
     Option{.name = "tabwidth",
-           .one_dash = true,
            .value = "N",
-           .shapes_layout = true,
-           .section = Section::kLayout,
            .help = "width of a tab, 1 to 32 (default 8)",
-           .take = [](std::string_view v, Options& o) { return TakeNumber("tabwidth", v, o); }},
-    Option{.name = "nest",
-           .one_dash = true,
-           .value = "N",
-           .shapes_layout = true,
+           .take = &Number<&LayoutChoices::tab_width>,
            .section = Section::kLayout,
+           .one_dash = true,
+           .shapes_layout = true},
+    Option{.name = "nest",
+           .value = "N",
            .help = "indent the bodies of macros and conditionals by N columns a level,"
                    "\n0 to 16 (default 0: as written)",
-           .take = [](std::string_view v, Options& o) { return TakeNumber("nest", v, o); }},
-    Option{.name = "case",
-           .one_dash = true,
-           .value = "WORD",
-           .shapes_layout = true,
+           .take = &Number<&LayoutChoices::nest>,
            .section = Section::kLayout,
+           .one_dash = true,
+           .shapes_layout = true},
+    Option{.name = "case",
+           .value = "WORD",
            .help = "letter case of known mnemonics, registers and directives: lower,"
                    "\nupper, or keep (the default)",
            .take = [](std::string_view v, Options& o) -> Taken {
@@ -132,20 +133,18 @@ constexpr std::array kOptions = {
                return "the value must be lower, upper or keep";
              }
              return std::nullopt;
-           }},
-    Option{.name = "squeeze",
-           .one_dash = true,
-           .shapes_layout = true,
+           },
            .section = Section::kLayout,
+           .one_dash = true,
+           .shapes_layout = true},
+    Option{.name = "squeeze",
            .help = "a run of blank lines becomes one",
-           .take = [](std::string_view, Options& o) -> Taken {
-             o.choices.squeeze_blank_lines = true;
-             return std::nullopt;
-           }},
+           .take = &Choose<&LayoutChoices::squeeze_blank_lines, true>,
+           .section = Section::kLayout,
+           .one_dash = true,
+           .shapes_layout = true},
     Option{.name = "lines",
            .value = "FIRST:LAST",
-           .shapes_layout = true,
-           .section = Section::kLayout,
            .help = "change only lines FIRST to LAST (counted from 1), laid out as they are"
                    "\nin the whole file; may be given again for more lines. A range that"
                    "\nreaches past the end of a file is a mistake, and the file is left alone",
@@ -156,19 +155,17 @@ constexpr std::array kOptions = {
              }
              o.lines.push_back(*reading.range);
              return std::nullopt;
-           }},
+           },
+           .section = Section::kLayout,
+           .shapes_layout = true},
     Option{.name = "noconfig",
-           .one_dash = true,
-           .shapes_layout = true,
-           .section = Section::kSettings,
            .help = "ignore .editorconfig files",
-           .take = [](std::string_view, Options& o) -> Taken {
-             o.use_config = false;
-             return std::nullopt;
-           }},
+           .take = &Set<&Options::use_config, false>,
+           .section = Section::kSettings,
+           .one_dash = true,
+           .shapes_layout = true},
     Option{.name = "stdin-name",
            .value = "PATH",
-           .section = Section::kSettings,
            .help = "the file that standard input stands for, whose .editorconfig settings"
                    "\napply to it, and the name that -l and -d give it",
            .take = [](std::string_view v, Options& o) -> Taken {
@@ -177,31 +174,23 @@ constexpr std::array kOptions = {
              }
              o.stdin_name = std::string(v);
              return std::nullopt;
-           }},
+           },
+           .section = Section::kSettings},
     Option{.name = "noasm",
-           .one_dash = true,
-           .section = Section::kOther,
            .help = "format only. sasm never assembles; without --noasm, when it writes"
                    "\n.apr files, it says so on standard error",
-           .take = [](std::string_view, Options& o) -> Taken {
-             o.assemble = false;
-             return std::nullopt;
-           }},
+           .take = &Set<&Options::assemble, false>,
+           .section = Section::kOther,
+           .one_dash = true},
     Option{.name = "help",
-           .letter = 'h',
-           .section = Section::kOther,
            .help = "print this text",
-           .take = [](std::string_view, Options& o) -> Taken {
-             o.help = true;
-             return std::nullopt;
-           }},
-    Option{.name = "version",
+           .take = &Set<&Options::help, true>,
            .section = Section::kOther,
+           .letter = 'h'},
+    Option{.name = "version",
            .help = "print sasm's version",
-           .take = [](std::string_view, Options& o) -> Taken {
-             o.version = true;
-             return std::nullopt;
-           }},
+           .take = &Set<&Options::version, true>,
+           .section = Section::kOther},
 };
 
 constexpr std::string_view kUsageHead =
@@ -298,9 +287,10 @@ std::size_t EditDistance(std::string_view a, std::string_view b) {
 /// its letter, a name a letter or two away, or the one name that starts with it.
 const Option* Closest(std::string_view name) {
   if (name.size() == 1) {
-    const auto* const letter = std::find_if(
-        kOptions.begin(), kOptions.end(), [name](const Option& o) { return o.letter == name[0]; });
-    return letter != kOptions.end() ? &*letter : nullptr;
+    const auto* const letter =
+        std::find_if(std::begin(kOptions), std::end(kOptions),
+                     [name](const Option& o) { return o.letter == name[0]; });
+    return letter != std::end(kOptions) ? letter : nullptr;
   }
   const std::size_t most = name.size() <= 5 ? 1 : 2;
   const Option* closest = nullptr;
@@ -315,8 +305,8 @@ const Option* Closest(std::string_view name) {
     return closest;
   }
   const auto starts = [name](const Option& o) { return o.name.starts_with(name); };
-  if (std::count_if(kOptions.begin(), kOptions.end(), starts) == 1) {
-    return &*std::find_if(kOptions.begin(), kOptions.end(), starts);
+  if (std::count_if(std::begin(kOptions), std::end(kOptions), starts) == 1) {
+    return std::find_if(std::begin(kOptions), std::end(kOptions), starts);
   }
   return nullptr;
 }
@@ -341,13 +331,15 @@ std::string Unknown(std::string_view word) {
 /// The option that WORD (up to any '=') is a form of, or null.
 const Option* Find(std::string_view word) {
   const std::string_view head = word.substr(0, word.find('='));
-  const auto* const found = std::find_if(kOptions.begin(), kOptions.end(), [head](const Option& o) {
-    if (head.starts_with("--")) {
-      return head.substr(2) == o.name;
-    }
-    return (head.size() == 2 && head[1] == o.letter) || (o.one_dash && head.substr(1) == o.name);
-  });
-  return found != kOptions.end() ? &*found : nullptr;
+  const auto* const found =
+      std::find_if(std::begin(kOptions), std::end(kOptions), [head](const Option& o) {
+        if (head.starts_with("--")) {
+          return head.substr(2) == o.name;
+        }
+        return (head.size() == 2 && head[1] == o.letter) ||
+               (o.one_dash && head.substr(1) == o.name);
+      });
+  return found != std::end(kOptions) ? found : nullptr;
 }
 
 /// Reads the option WORD into OPTIONS: why it is a mistake, or nothing.
