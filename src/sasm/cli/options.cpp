@@ -56,6 +56,19 @@ Taken Number(std::string_view value, Options& options) {
   return std::nullopt;
 }
 
+/// An option of the layout: a word that takes one dash too, repeated in the command that writes
+/// the layout.
+constexpr Option LayoutWord(std::string_view name, std::string_view value, std::string_view help,
+                            Taken (*take)(std::string_view, Options&)) {
+  return {.name = name,
+          .value = value,
+          .help = help,
+          .take = take,
+          .section = Section::kLayout,
+          .one_dash = true,
+          .shapes_layout = true};
+}
+
 constexpr Option kOptions[] = {
     Option{.name = "list",
            .help = "print the name of each file whose formatting differs",
@@ -81,68 +94,32 @@ constexpr Option kOptions[] = {
            .take = &Set<&Options::write, true>,
            .section = Section::kModes,
            .letter = 'w'},
-    Option{.name = "tabs",
-           .help = "align with tab characters, columns rounded up to tab stops",
-           .take = &Choose<&LayoutChoices::tabs, true>,
-           .section = Section::kLayout,
-           .one_dash = true,
-           .shapes_layout = true},
-    Option{.name = "indent",
-           .value = "N",
-           .help = "column of mnemonics and directives, 1 to 255 (default 8)",
-           .take = &Number<&LayoutChoices::mnemonic_column>,
-           .section = Section::kLayout,
-           .one_dash = true,
-           .shapes_layout = true},
-    Option{.name = "operands",
-           .value = "N",
-           .help = "column of operands, 0 to 255 (default 16)",
-           .take = &Number<&LayoutChoices::operand_column>,
-           .section = Section::kLayout,
-           .one_dash = true,
-           .shapes_layout = true},
-    Option{.name = "comments",
-           .value = "N",
-           .help = "column of end-of-line comments, 0 to 255 (default 40)",
-           .take = &Number<&LayoutChoices::comment_column>,
-           .section = Section::kLayout,
-           .one_dash = true,
-           .shapes_layout = true},
-    Option{.name = "tabwidth",
-           .value = "N",
-           .help = "width of a tab, 1 to 32 (default 8)",
-           .take = &Number<&LayoutChoices::tab_width>,
-           .section = Section::kLayout,
-           .one_dash = true,
-           .shapes_layout = true},
-    Option{.name = "nest",
-           .value = "N",
-           .help = "indent the bodies of macros and conditionals by N columns a level,"
-                   "\n0 to 16 (default 0: as written)",
-           .take = &Number<&LayoutChoices::nest>,
-           .section = Section::kLayout,
-           .one_dash = true,
-           .shapes_layout = true},
-    Option{.name = "case",
-           .value = "WORD",
-           .help = "letter case of known mnemonics, registers and directives: lower,"
-                   "\nupper, or keep (the default)",
-           .take = [](std::string_view v, Options& o) -> Taken {
-             o.choices.letter_case = ParseLetterCase(v);
-             if (!o.choices.letter_case) {
-               return "the value must be lower, upper or keep";
-             }
-             return std::nullopt;
-           },
-           .section = Section::kLayout,
-           .one_dash = true,
-           .shapes_layout = true},
-    Option{.name = "squeeze",
-           .help = "a run of blank lines becomes one",
-           .take = &Choose<&LayoutChoices::squeeze_blank_lines, true>,
-           .section = Section::kLayout,
-           .one_dash = true,
-           .shapes_layout = true},
+    LayoutWord("tabs", "", "align with tab characters, columns rounded up to tab stops",
+               &Choose<&LayoutChoices::tabs, true>),
+    LayoutWord("indent", "N", "column of mnemonics and directives, 1 to 255 (default 8)",
+               &Number<&LayoutChoices::mnemonic_column>),
+    LayoutWord("operands", "N", "column of operands, 0 to 255 (default 16)",
+               &Number<&LayoutChoices::operand_column>),
+    LayoutWord("comments", "N", "column of end-of-line comments, 0 to 255 (default 40)",
+               &Number<&LayoutChoices::comment_column>),
+    LayoutWord("tabwidth", "N", "width of a tab, 1 to 32 (default 8)",
+               &Number<&LayoutChoices::tab_width>),
+    LayoutWord("nest", "N",
+               "indent the bodies of macros and conditionals by N columns a level,"
+               "\n0 to 16 (default 0: as written)",
+               &Number<&LayoutChoices::nest>),
+    LayoutWord("case", "WORD",
+               "letter case of known mnemonics, registers and directives: lower,"
+               "\nupper, or keep (the default)",
+               [](std::string_view v, Options& o) -> Taken {
+                 o.choices.letter_case = ParseLetterCase(v);
+                 if (!o.choices.letter_case) {
+                   return "the value must be lower, upper or keep";
+                 }
+                 return std::nullopt;
+               }),
+    LayoutWord("squeeze", "", "a run of blank lines becomes one",
+               &Choose<&LayoutChoices::squeeze_blank_lines, true>),
     Option{.name = "lines",
            .value = "FIRST:LAST",
            .help = "change only lines FIRST to LAST (counted from 1), laid out as they are"
