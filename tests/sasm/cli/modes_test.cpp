@@ -301,7 +301,8 @@ TEST(SasmModes, NothingToCheckIsSaid) {
 // --lines in every mode: only the lines of the range change, to what they are in the whole file.
 TEST(SasmModes, LinesChangeOnlyTheirLinesInEveryMode) {
   const std::string source = "a: mov ax,1\n mov bx,2\n ret\n";
-  const std::vector<support::TextLine> formatted = support::LinesOf(FormatText(source, Layout{}));
+  const std::string whole = FormatText(source, Layout{});
+  const std::vector<support::TextLine> formatted = support::LinesOf(whole);
   ASSERT_EQ(formatted.size(), 3u);
   const std::string second = "a: mov ax,1\n" + std::string(formatted[1].text) + "\n ret\n";
   ASSERT_NE(second, source);
