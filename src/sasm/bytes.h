@@ -11,7 +11,8 @@
 //
 // What is read: MasksAt() reads the 64 bytes from P, which its caller guarantees readable (a
 // buffer that holds a text keeps 64 bytes of padding after it). Every other routine reads only the
-// bytes of the text it is given, never one before or after them.
+// bytes of the text it is given, never one before or after them; a FROM is at most the size of
+// the text.
 #pragma once
 
 #include <bit>
@@ -75,8 +76,7 @@ class Bytes {
   /// past the end of a text tell what the padding holds, and are the caller's to ignore.
   [[nodiscard]] ByteMasks MasksAt(const char* p) const { return routines_.masks_at(p); }
 
-  /// Where the first '\n' or '\r' of TEXT from FROM (at most TEXT's size) on stands, or the end
-  /// of TEXT.
+  /// Where the first '\n' or '\r' of TEXT from FROM on stands, or the end of TEXT.
   [[nodiscard]] std::size_t FindLineEnd(std::string_view text, std::size_t from) const {
     return routines_.find_line_end(text, from);
   }

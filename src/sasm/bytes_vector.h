@@ -95,7 +95,7 @@ struct V32 {
 #endif
 
 /// The bits set in BITS.
-int CountBits(std::uint64_t bits) {
+inline int CountBits(std::uint64_t bits) {
 #if defined(__POPCNT__)
   return std::popcount(bits);
 #else
@@ -131,26 +131,36 @@ class ComparedClasses {
   V v_;
 };
 
+/// The CLASSES of the vectors of V from P on, one for each of AT.
+template <class V, class Classes, std::size_t... kAt>
+std::array<Classes, sizeof...(kAt)> ClassesAt(const char* p, std::index_sequence<kAt...> /*at*/) {
+  return {Classes(V::Load(p + kAt * V::kSize))...};
+}
+
+/// The bits that BITS_OF gives for each of CLASSES, joined into one mask, the first lowest.
+template <class V, class Classes, class BitsOf, std::size_t... kAt>
+std::uint64_t Join(const std::array<Classes, sizeof...(kAt)>& classes, BitsOf bits_of,
+                   std::index_sequence<kAt...> /*at*/) {
+  return ((std::uint64_t{bits_of(classes[kAt])} << (kAt * V::kSize)) | ...);
+}
+
 /// The masks of the 64 bytes from P, from the CLASSES of each vector of V of them. A class at a
 /// time, all vectors together: the bits of each are joined as soon as they are there.
 template <class V, class Classes>
 ByteMasks MasksOf(const char* p) {
-  return [p]<std::size_t... kAt>(std::index_sequence<kAt...>) {
-    const std::array<Classes, sizeof...(kAt)> classes{Classes(V::Load(p + kAt * V::kSize))...};
-    const auto join = [&classes](auto bits_of) {
-      return ((std::uint64_t{bits_of(classes[kAt])} << (kAt * V::kSize)) | ...);
-    };
-    return ByteMasks{
-        .line_end = join([](const Classes& c) { return c.LineEnds(); }),
-        .blank = join([](const Classes& c) { return c.Blanks(); }),
-        .tab = join([](const Classes& c) { return c.Tabs(); }),
-        .semicolon = join([](const Classes& c) { return c.Semicolons(); }),
-        .quote = join([](const Classes& c) { return c.Quotes(); }),
-        .comma = join([](const Classes& c) { return c.Commas(); }),
-        .high = join([](const Classes& c) { return c.Highs(); }),
-        .rare = join([](const Classes& c) { return c.Rares(); }),
-    };
-  }(std::make_index_sequence<64 / V::kSize>());
+  constexpr auto kAt = std::make_index_sequence<64 / V::kSize>();
+  const auto classes = ClassesAt<V, Classes>(p, kAt);
+  const auto join = [&classes, kAt](auto bits_of) { return Join<V>(classes, bits_of, kAt); };
+  return {
+      .line_end = join([](const Classes& c) { return c.LineEnds(); }),
+      .blank = join([](const Classes& c) { return c.Blanks(); }),
+      .tab = join([](const Classes& c) { return c.Tabs(); }),
+      .semicolon = join([](const Classes& c) { return c.Semicolons(); }),
+      .quote = join([](const Classes& c) { return c.Quotes(); }),
+      .comma = join([](const Classes& c) { return c.Commas(); }),
+      .high = join([](const Classes& c) { return c.Highs(); }),
+      .rare = join([](const Classes& c) { return c.Rares(); }),
+  };
 }
 
 /// Where the first byte of TEXT from FROM on that MATCH marks stands, or the end of TEXT. MATCH
@@ -183,20 +193,21 @@ std::size_t FindFirst(std::string_view text, std::size_t from, Match match, Plai
   }
 }
 
-/// The column after COUNT bytes (at most 64) written from COLUMN, of which TABS marks the tabs
-/// and CONTINUATIONS the UTF-8 continuation bytes; neither marks a byte from COUNT on.
-Column AdvanceOver(Column column, std::uint64_t tabs, std::uint64_t continuations, int count,
-                   int tab_width) {
+/// The column after COUNT bytes (below 64) written from COLUMN, of which TABS marks the tabs and
+/// CONTINUATIONS the UTF-8 continuation bytes; neither marks a byte from COUNT on.
+inline Column AdvanceOver(Column column, std::uint64_t tabs, std::uint64_t continuations,
+                          unsigned count, int tab_width) {
+  // The bytes that take a column each: all but the continuation bytes and the tabs, which take
+  // what is left to their stop.
+  std::uint64_t ones = ((std::uint64_t{1} << count) - 1) & ~continuations & ~tabs;
   while (tabs != 0) {
-    const int before = std::countr_zero(tabs);
-    column += before - CountBits(continuations & ((std::uint64_t{1} << before) - 1));
+    const std::uint64_t before = tabs ^ (tabs - 1);  // the first tab and the bytes before it
+    column += CountBits(ones & before);
     column = (column / tab_width + 1) * tab_width;
-    // Past the tab; BEFORE is below 63, the vectors being narrower.
-    tabs >>= before + 1;
-    continuations >>= before + 1;
-    count -= before + 1;
+    ones &= ~before;
+    tabs &= ~before;
   }
-  return column + count - CountBits(continuations);
+  return column + CountBits(ones);
 }
 
 /// The display column after TEXT, written from COLUMN on, as plain::AdvanceColumn() counts it.
@@ -217,7 +228,7 @@ Column AdvanceColumn(Column column, std::string_view text, int tab_width) {
     const V v = V::Load(text.data() + at);
     column = AdvanceOver(column, v.Eq('\t').Bits() >> (from - at),
                          v.Continuations().Bits() >> (from - at),
-                         static_cast<int>(at + V::kSize - from), tab_width);
+                         static_cast<unsigned>(at + V::kSize - from), tab_width);
     from = at + V::kSize;
   }
   return column;
