@@ -3,7 +3,7 @@
 // here sits in an anonymous namespace: each file gets a copy of its own, and code built for AVX2
 // can never stand in, at link time, for code that a CPU without it runs.
 //
-// A vector type V has kSize bytes (16 or 32) and kAll, a bit for each; Load() reads kSize bytes,
+// A vector type V has kSize bytes (8, 16 or 32) and kAll, a bit for each; Load() reads kSize bytes,
 // Eq() marks the bytes equal to one, Continuations() the UTF-8 continuation bytes, Bits() gives
 // the top bit of each byte (bit I for byte I: a bit for each byte marked), and Narrower names the
 // next smaller vector type, if any.
@@ -126,6 +126,11 @@ class ComparedClasses {
   [[nodiscard]] std::uint32_t Rares() const {
     return (v_.Eq('<') | v_.Eq('\f') | v_.Eq('\v') | v_.Eq('\0') | v_.Eq('\x1a')).Bits();
   }
+  /// The bytes that decide where a comment starts: one movemask for both.
+  [[nodiscard]] std::uint32_t SemicolonsAndQuotes() const {
+    return (v_.Eq(';') | v_.Eq('\'') | v_.Eq('"') | v_.Eq('`')).Bits();
+  }
+  [[nodiscard]] std::uint32_t NotBlanks() const { return ~Blanks() & V::kAll; }
 
  private:
   V v_;
@@ -234,22 +239,6 @@ Column AdvanceColumn(Column column, std::string_view text, int tab_width) {
   return column;
 }
 
-/// The bits of the line ends among the bytes of V.
-template <class V>
-std::uint32_t LineEnds(V v) {
-  return (v.Eq('\n') | v.Eq('\r')).Bits();
-}
-
-template <class V>
-std::uint32_t SemicolonsAndQuotes(V v) {
-  return (v.Eq(';') | v.Eq('\'') | v.Eq('"') | v.Eq('`')).Bits();
-}
-
-template <class V>
-std::uint32_t NotBlanks(V v) {
-  return ~(v.Eq(' ') | v.Eq('\t')).Bits() & V::kAll;
-}
-
 /// The routines over vectors of type V, with the masks of MASKS_AT.
 template <class V>
 constexpr Bytes::Routines RoutinesOver(Isa isa, ByteMasks (*masks_at)(const char* p)) {
@@ -259,18 +248,20 @@ constexpr Bytes::Routines RoutinesOver(Isa isa, ByteMasks (*masks_at)(const char
       .find_line_end =
           [](std::string_view text, std::size_t from) {
             return FindFirst<V>(
-                text, from, [](auto v) { return LineEnds(v); }, plain::FindLineEnd);
+                text, from, [](auto v) { return ComparedClasses(v).LineEnds(); },
+                plain::FindLineEnd);
           },
       .find_semicolon_or_quote =
           [](std::string_view text, std::size_t from) {
             return FindFirst<V>(
-                text, from, [](auto v) { return SemicolonsAndQuotes(v); },
+                text, from, [](auto v) { return ComparedClasses(v).SemicolonsAndQuotes(); },
                 plain::FindSemicolonOrQuote);
           },
       .skip_blanks =
           [](std::string_view text, std::size_t from) {
             return FindFirst<V>(
-                text, from, [](auto v) { return NotBlanks(v); }, plain::SkipBlanks);
+                text, from, [](auto v) { return ComparedClasses(v).NotBlanks(); },
+                plain::SkipBlanks);
           },
       .advance_column = AdvanceColumn<V>,
   };
