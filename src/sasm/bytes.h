@@ -203,7 +203,8 @@ inline constexpr std::uint64_t kHighBits = 0x8080808080808080u;
 
 /// Appends bytes at the end of a string through a pointer. The string is grown ahead of what is
 /// written, so that the many short pieces of a line are copied without a call each; meanwhile the
-/// string is the buffer's alone, and its size tells nothing: Size() does.
+/// string is the buffer's alone, and its size tells nothing: Size() does. A piece appended never
+/// lies in that string, which growing may move.
 class OutputBuffer {
  public:
   /// Appends at the end of OUT, and cuts OUT back to what is written when it goes.
