@@ -25,7 +25,7 @@ phases=("$@")
 # mounts an ext4 image with e2fsprogs and mount; sasm's suite applies its diffs with patch and
 # filters a file through it with Vim, as the README tells editors to.
 linux_build="cmake ninja-build libacl1-dev libattr1-dev libeditorconfig-dev libdtl-dev"
-fault_suite="libgtest-dev googletest indent acl attr e2fsprogs mount patch vim-tiny"
+fault_suite="libgtest-dev googletest indent acl attr e2fsprogs mount patch vim neovim pre-commit git"
 packages_for() {
   case $1 in
     gcc) echo "$linux_build g++ $fault_suite" ;;

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Runs the bash completion functions of vemlo and sasm, as bash would on a Tab, in a scratch
-# folder of sources and other files, and checks what they offer.
-# Usage: completion_test.sh COMPLETION_DIR   (the folder of vemlo.bash and sasm.bash)
+# folder of sources and other files, and checks what they offer: sasm's options are those that
+# "sasm --help" lists, every one of them.
+# Usage: completion_test.sh COMPLETION_DIR SASM   (the folder of vemlo.bash and sasm.bash)
 set -uo pipefail
-completions=${1:?usage: completion_test.sh COMPLETION_DIR}
+completions=${1:?usage: completion_test.sh COMPLETION_DIR SASM}
 completions=$(cd "$completions" && pwd)
+sasm=$(realpath "${2:?usage: completion_test.sh COMPLETION_DIR SASM}")
+PATH="$(dirname "$sasm"):$PATH"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
@@ -66,20 +69,35 @@ check 'sasm: assembly sources, any case, and folders' \
 check 'sasm: not its own output' 'boot.asm' '-o filenames ' sasm -noasm b
 check 'sasm: inside a folder, .asm, .inc and .mac' 'src/deep.Asm|src/defs.inc|src/macros.MAC' \
   '-o filenames ' sasm src/
-check 'sasm: every option' \
-  '--|--check|--help|--stdin-name=|--version|-case=|-comments=|-d|-h|-indent=|-l|-nest=|-noasm|-noconfig|-operands=|-squeeze|-tabs|-tabwidth=|-w' \
-  '-o nospace ' sasm -
+# Every form at the start of an option line of sasm --help ("-w, --write", "--indent=N"), as
+# typed: "-w", "--write", "--indent=".
+listed=$(sasm --help | grep -oE '^  -[^ ,]+(, -[^ ,]+)?' | sed 's/^  //; s/, /\n/' |
+  sed 's/=.*/=/' | LC_ALL=C sort | paste -sd '|')
+for form in -l --list --check -d --diff -w --write --tabs --indent= --operands= --comments= \
+  --tabwidth= --nest= --case= --squeeze --lines= --noconfig --stdin-name= --noasm -h --help \
+  --version --; do
+  [[ "|$listed|" == *"|$form|"* ]] || { echo "FAIL sasm --help does not list $form"; failures=$((failures + 1)); }
+done
+check 'sasm: every option sasm --help lists' "$listed" '-o nospace ' sasm -
+check 'sasm: the double-dash ones' "$(tr '|' '\n' <<<"$listed" | grep -e '^--' | paste -sd '|')" \
+  '-o nospace ' sasm --
 check 'sasm: the modes' '-d' '' sasm -l -d
-check 'sasm: the letter cases' 'keep|lower|upper' '' sasm -case = ''
+check 'sasm: a long mode' '--diff' '' sasm -l --di
+check 'sasm: the letter cases' 'keep|lower|upper' '' sasm --case = ''
+check 'sasm: the letter cases of the one-dash form' 'keep|lower|upper' '' sasm -case = ''
 check 'sasm: a letter case begun' 'upper' '' sasm -case = u
+check 'sasm: nothing in place of lines' '' '' sasm --lines = ''
+check 'sasm: a one-dash word option becomes its --form' '--noasm' '' sasm -noa
+check 'sasm: and one that waits for its value' '--tabwidth=' '-o nospace ' sasm -tabw
 check 'sasm: the name standard input stands for' 'src/deep.Asm|src/defs.inc|src/macros.MAC' \
   '-o filenames ' sasm --stdin-name = src/
 check 'sasm: files after a mode' 'Boot.ASM' '-o filenames ' sasm --check B
-check 'sasm: an option that takes a number waits for it' '-indent=' '-o nospace ' sasm -noasm -in
-check 'sasm: an option that stands alone' '-noasm' '' sasm -noa
+check 'sasm: an option that takes a number waits for it' '--indent=' '-o nospace ' sasm -noasm --in
+check 'sasm: an option that stands alone' '--noasm' '' sasm --noa
 check 'sasm: --version' '--version' '' sasm --v
 check 'sasm: the file after options' 'Boot.ASM' '-o filenames ' sasm -tabs -indent = 4 B
-check 'sasm: nothing in place of a number' '' '' sasm -indent = ''
+check 'sasm: the file after double-dash options' 'Boot.ASM' '-o filenames ' sasm --tabs --indent = 4 B
+check 'sasm: nothing in place of a number' '' '' sasm --indent = ''
 check 'sasm: nothing after a number begun' '' '' sasm -indent = 1
 check 'sasm: after -- a dash starts a file' '-dash.asm' '-o filenames ' sasm -noasm -- -d
 

@@ -65,6 +65,11 @@ class VemloWorld : public ::testing::Test {
 [[nodiscard]] RunResult RunSasm(const std::string& dir, const std::vector<std::string>& args,
                                 RunAs run_as = RunAs::Me,
                                 const std::optional<std::string>& input = std::nullopt);
+[[nodiscard]] inline RunResult RunSasm(const TempDir& dir, const std::vector<std::string>& args,
+                                       RunAs run_as = RunAs::Me,
+                                       const std::optional<std::string>& input = std::nullopt) {
+  return RunSasm(dir.Path(), args, run_as, input);
+}
 
 /// What the built sasm, with OPTIONS, makes of TEXT.
 [[nodiscard]] std::string SasmFormatted(const std::string& text,

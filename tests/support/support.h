@@ -140,6 +140,13 @@ struct RunOptions {
 /// Runs LINE through /bin/sh in CWD (Linux only).
 [[nodiscard]] RunResult RunShell(const std::string& line, const std::string& cwd);
 
+#ifndef _WIN32
+/// What the file at PATH has besides its text, as stat, getfacl and getfattr show it: owner and
+/// group, permission bits when WITH_MODE, link count, ACL and user extended attributes (Linux
+/// only).
+[[nodiscard]] std::string MetadataOf(const std::string& path, bool with_mode = true);
+#endif
+
 /// True if this process runs as root, so that rights on files do not stop it (never on Windows).
 [[nodiscard]] bool RunningAsRoot();
 

@@ -220,4 +220,19 @@ RunResult RunShell(const std::string& line, const std::string& cwd) {
   return RunProgram("/bin/sh", {"sh", "-c", line}, options);
 }
 
+std::string MetadataOf(const std::string& path, bool with_mode) {
+  const std::string format = with_mode ? "%U:%G %a %h" : "%U:%G %h";
+  const RunResult shown = RunShell("stat -c '" + format + "' '" + path + "' && getfacl -cp '" +
+                                       path + "' && getfattr -d '" + path + "'",
+                                   "/");
+  EXPECT_EQ(shown.status, 0) << shown.err;
+  std::string text = shown.out;
+  // getfattr names the file it shows; the names differ, the attributes must not.
+  const std::size_t header = text.find("# file: ");
+  if (header != std::string::npos) {
+    text.erase(header, text.find('\n', header) - header);
+  }
+  return text;
+}
+
 }  // namespace support

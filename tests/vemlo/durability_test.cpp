@@ -21,6 +21,7 @@ namespace vemlo {
 namespace {
 
 namespace fs = std::filesystem;
+using support::MetadataOf;
 using support::ReadFile;
 using support::RunAs;
 using support::RunResult;
@@ -127,22 +128,6 @@ TEST_F(Faults, OutputSwappedForALinkIsNotTaken) {
 // Everything of the source that is not its text stays: owner and group, the set-user-ID bit with
 // its owner, ACL entries, extended attributes and other links; a source the user may not write is
 // not replaced.
-
-/// What a file has besides its text: owner, group, mode, link count, ACL and user attributes.
-std::string MetadataOf(const std::string& path, bool with_mode) {
-  const std::string format = with_mode ? "%U:%G %a %h" : "%U:%G %h";
-  const RunResult shown = RunShell("stat -c '" + format + "' '" + path + "' && getfacl -cp '" +
-                                       path + "' && getfattr -d '" + path + "'",
-                                   "/");
-  EXPECT_EQ(shown.status, 0) << shown.err;
-  std::string text = shown.out;
-  // getfattr names the file it shows; the names differ, the attributes must not.
-  const std::size_t header = text.find("# file: ");
-  if (header != std::string::npos) {
-    text.erase(header, text.find('\n', header) - header);
-  }
-  return text;
-}
 
 /// ACL and user attributes alone, as a backup copy carries them.
 std::string AclAndAttributesOf(const std::string& path) {

@@ -116,12 +116,13 @@ std::string HunkHeader(const std::vector<Edit>& edits, std::size_t from, std::si
 
 }  // namespace
 
-std::string UnifiedDiff(std::string_view name, std::string_view before, std::string_view after) {
+std::string UnifiedDiff(std::string_view name, std::string_view before, std::string_view after,
+                        DiffName kind) {
   if (before == after) {
     return {};
   }
   const std::vector<Edit> edits = EditScript(before, after);
-  const std::string header = HeaderName(name);
+  const std::string header = kind == DiffName::kFile ? HeaderName(name) : std::string(name);
   std::string out = "--- " + header + "\n+++ " + header + "\n";
   std::size_t old_line = 0;  // lines of each text before edits[i]
   std::size_t new_line = 0;

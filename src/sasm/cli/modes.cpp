@@ -12,6 +12,7 @@
 #include "common/platform.h"
 #include "sasm/cli/diff.h"
 #include "sasm/cli/files.h"
+#include "sasm/cli/lines.h"
 #include "sasm/format.h"
 
 namespace sasm::cli {
@@ -32,10 +33,17 @@ class Reporter {
   /// Reports a failure: the run ends with status 1.
   void Fail(const std::string& message) {
     Print(message);
-    status_ = kFailed;
+    status_ = std::max<int>(status_, kFailed);
   }
   /// A file's formatting differs, which --check answers with status 1.
-  void Differs() { status_ = kFailed; }
+  void Differs() { status_ = std::max<int>(status_, kFailed); }
+  /// Reports a mistake on the command line that shows only once a file is read: status 2.
+  void Mistake(const std::string& message) {
+    Print(message);
+    status_ = kUsageError;
+  }
+  /// Reports MESSAGE, which changes nothing of how the run ends.
+  static void Note(const std::string& message) { Print(message); }
   /// Reports MESSAGE, unless a warning of the same GIST was given before in this run.
   void Warn(const std::string& gist, const std::string& message) {
     if (warned_.insert(gist).second) {
@@ -197,9 +205,14 @@ class Runner {
 
  private:
   std::optional<Layout> LayoutFor(const std::string& path, std::string_view name);
+  std::optional<std::string> Formatted(std::string_view name, std::string_view text,
+                                       const Layout& layout);
+  void Summarize() const;
   void File(const std::string& path);
   void StandardInput();
   void WriteApr(const std::string& path, const Layout& layout);
+  void WriteAprOfLines(const std::string& path, const std::string& output, common::File& in,
+                       common::AtomicFile& out, const Layout& layout);
   void CompareFile(const std::string& path, const Layout& layout);
   void DiffFile(const std::string& path, const Layout& layout);
   void Differing(std::string_view name);
@@ -209,6 +222,8 @@ class Runner {
 
   const Options& options_;
   Reporter reporter_;
+  std::size_t seen_ = 0;       // files and standard input taken in hand
+  std::size_t differing_ = 0;  // of them, those whose formatting differs
 };
 
 void Runner::Operand(const std::string& operand) {
@@ -236,6 +251,28 @@ void Runner::Finish() {
   if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
     reporter_.OutputFailed(errno);
   }
+  Summarize();
+}
+
+/// After the names that -l and --check print, how many and the command that formats them; and
+/// when no file at all was found to work on, says so.
+void Runner::Summarize() const {
+  const bool formats = options_.write || !options_.AnyMode();
+  if (seen_ == 0 && reporter_.Status() == kOk) {
+    std::string folders;
+    for (const std::string& operand : options_.operands) {
+      folders += (folders.empty() ? " " : ", ") + Quoted(operand);
+    }
+    Reporter::Note(std::string(formats ? "nothing to format" : "nothing to check") +
+                   ": no .asm, .inc or .mac file in" + folders);
+  }
+  if (!options_.list || options_.write || differing_ == 0) {
+    return;
+  }
+  const bool one = differing_ == 1;
+  Reporter::Note(std::to_string(differing_) + (one ? " file" : " files") +
+                 " would change; to format " + (one ? "it" : "them") +
+                 ", run: " + WriteCommand(options_));
 }
 
 /// The layout for the file at PATH, shown as NAME: the defaults, then its .editorconfig settings,
@@ -259,14 +296,34 @@ std::optional<Layout> Runner::LayoutFor(const std::string& path, std::string_vie
   return options_.choices.Over(layout);
 }
 
+/// The formatted text of TEXT, the whole of NAME; with --lines, only the lines it names change.
+/// Nothing, after saying why, when a range does not fit the text: the file is then left alone.
+std::optional<std::string> Runner::Formatted(std::string_view name, std::string_view text,
+                                             const Layout& layout) {
+  if (options_.lines.empty()) {
+    return FormatText(text, layout);
+  }
+  if (const auto mistake = RangesMistake(options_.lines, CountLines(text), name)) {
+    reporter_.Mistake(*mistake);
+    return std::nullopt;
+  }
+  std::optional<std::string> changed = ChangeOnly(text, FormatText(text, layout), options_.lines);
+  if (!changed) {
+    reporter_.Fail("cannot match the lines of " + Quoted(name) +
+                   " with its formatted lines; it was left as it was");
+  }
+  return changed;
+}
+
 void Runner::File(const std::string& path) {
+  ++seen_;
   const std::optional<Layout> layout = LayoutFor(path, path);
   if (!layout) {
     return;
   }
   if (!options_.AnyMode()) {
     WriteApr(path, *layout);
-  } else if (options_.diff) {
+  } else if (options_.diff || !options_.lines.empty()) {
     DiffFile(path, *layout);
   } else {
     CompareFile(path, *layout);
@@ -274,13 +331,14 @@ void Runner::File(const std::string& path) {
 }
 
 void Runner::StandardInput() {
+  ++seen_;
   const std::string name(options_.stdin_name.value_or(std::string(kStandardInputName)));
   const std::optional<Layout> layout = LayoutFor(options_.stdin_name.value_or(""), name);
   if (!layout) {
     return;
   }
   common::UseBinaryMode(stdin);
-  if (!options_.AnyMode()) {
+  if (!options_.AnyMode() && options_.lines.empty()) {
     common::UseBinaryMode(stdout);
     const StreamEnd end = FormatStream(ReadStandardInput, *layout, WriteStandardOutput);
     if (end == StreamEnd::kReadFailed) {
@@ -295,10 +353,23 @@ void Runner::StandardInput() {
     reporter_.Fail("cannot read standard input: " + common::ErrorText(errno));
     return;
   }
-  const std::string formatted = FormatText(*text, *layout);
-  if (formatted != *text) {
+  if (options_.stdin_implied && options_.AnyMode() && text->empty()) {
+    // Most likely a check run where no terminal was there to stop it, as in CI.
+    Reporter::Note("nothing to check: no file was named, and standard input was empty");
+    return;
+  }
+  const std::optional<std::string> formatted = Formatted(name, *text, *layout);
+  if (!formatted) {
+    return;
+  }
+  if (!options_.AnyMode()) {
+    common::UseBinaryMode(stdout);
+    if (!WriteStandardOutput(*formatted)) {
+      reporter_.OutputFailed(errno);
+    }
+  } else if (*formatted != *text) {
     Differing(name);
-    ShowDiff(name, *text, formatted);
+    ShowDiff(name, *text, *formatted);
   }
 }
 
@@ -316,6 +387,10 @@ void Runner::WriteApr(const std::string& path, const Layout& layout) {
     reporter_.Fail(CannotWrite(output, errno));
     return;
   }
+  if (!options_.lines.empty()) {
+    WriteAprOfLines(path, output, in, out, layout);
+    return;
+  }
   const StreamEnd end =
       FormatStream(FromFile(in), layout, [&out](std::string_view text) { return out.Write(text); });
   if (end == StreamEnd::kReadFailed) {
@@ -325,8 +400,24 @@ void Runner::WriteApr(const std::string& path, const Layout& layout) {
   }
 }
 
+/// With --lines, writes to OUT, the file OUTPUT, the text of PATH, read whole from IN, with those
+/// lines formatted.
+void Runner::WriteAprOfLines(const std::string& path, const std::string& output, common::File& in,
+                             common::AtomicFile& out, const Layout& layout) {
+  const std::optional<std::string> text = ReadAll(FromFile(in));
+  if (!text) {
+    reporter_.Fail(CannotRead(path, errno));
+    return;
+  }
+  const std::optional<std::string> formatted = Formatted(path, *text, layout);
+  if (formatted && (!out.Write(*formatted) || !out.Commit())) {
+    reporter_.Fail(CannotWrite(output, errno));
+  }
+}
+
 /// Says that the formatting of NAME differs, as -l and --check ask.
 void Runner::Differing(std::string_view name) {
+  ++differing_;
   if (options_.check) {
     reporter_.Differs();
   }
@@ -342,7 +433,8 @@ void Runner::ShowDiff(std::string_view name, std::string_view before, std::strin
   }
   // The lines keep their own line ends.
   common::UseBinaryMode(stdout);
-  if (!WriteStandardOutput(UnifiedDiff(name, before, after))) {
+  const DiffName kind = name == kStandardInputName ? DiffName::kLabel : DiffName::kFile;
+  if (!WriteStandardOutput(UnifiedDiff(name, before, after, kind))) {
     reporter_.OutputFailed(errno);
   }
 }
@@ -387,7 +479,8 @@ void Runner::CompareFile(const std::string& path, const Layout& layout) {
   });
 }
 
-/// The file at PATH, read whole, for -d: its diff, and with -w the formatted text written back.
+/// The file at PATH, read whole, for -d and --lines: its name listed, its diff, and with -w the
+/// formatted text written back.
 void Runner::DiffFile(const std::string& path, const Layout& layout) {
   common::File in = common::OpenForReading(path);
   const std::optional<common::FileStamp> stamp = in.IsOpen() ? in.Stamp() : std::nullopt;
@@ -396,15 +489,15 @@ void Runner::DiffFile(const std::string& path, const Layout& layout) {
     reporter_.Fail(CannotRead(path, errno));
     return;
   }
-  const std::string formatted = FormatText(*text, layout);
-  if (formatted == *text) {
+  const std::optional<std::string> formatted = Formatted(path, *text, layout);
+  if (!formatted || *formatted == *text) {
     return;
   }
   Differing(path);
-  ShowDiff(path, *text, formatted);
+  ShowDiff(path, *text, *formatted);
   if (options_.write) {
     WriteBack(path, *stamp, [&](common::AtomicFile& out) {
-      if (!out.Write(formatted)) {
+      if (!out.Write(*formatted)) {
         reporter_.Fail(CannotWrite(path, errno));
         return false;
       }

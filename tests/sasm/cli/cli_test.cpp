@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "sasm/cli/options.h"
 #include "sasm/format.h"
 #ifndef _WIN32
 #include "support/background.h"
@@ -25,14 +26,11 @@ using support::Native;
 using support::ReadFile;
 using support::RunAs;
 using support::RunResult;
+using support::RunSasm;
 using support::TempDir;
 using support::WriteFile;
 
 const std::string kSource = "start: mov ax,1 ; go\n";
-
-RunResult Sasm(const TempDir& dir, const std::vector<std::string>& args, RunAs run_as = RunAs::Me) {
-  return support::RunSasm(dir.Path(), args, run_as);
-}
 
 TEST(SasmCli, WritesTheAprBesideTheSourceAndLeavesTheSourceAlone) {
   struct Case {
@@ -57,7 +55,7 @@ TEST(SasmCli, WritesTheAprBesideTheSourceAndLeavesTheSourceAlone) {
     WriteFile(dir / "Boot.ASM", kSource);
     std::vector<std::string> args = c.options;
     args.push_back("Boot.ASM");
-    const RunResult result = Sasm(dir, args);
+    const RunResult result = RunSasm(dir, args);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, Native(c.err));
@@ -73,7 +71,7 @@ TEST(SasmCli, ReplacesAnEarlierOutputAndKeepsTheSourcesMode) {
   ASSERT_EQ(::chmod((dir / "a.asm").c_str(), 0640), 0);
 #endif
   WriteFile(dir / "a.apr", "stale\n");
-  ASSERT_EQ(Sasm(dir, {"-noasm", "a.asm"}).status, 0);
+  ASSERT_EQ(RunSasm(dir, {"-noasm", "a.asm"}).status, 0);
   EXPECT_EQ(ReadFile(dir / "a.apr"), FormatText(kSource, Layout{}));
   EXPECT_EQ(ReadFile(dir / "a.asm"), kSource);
 #ifndef _WIN32
@@ -90,7 +88,7 @@ TEST(SasmCli, EachFileAndEachSourceInAFolderGetsItsApr) {
   WriteFile(dir / "b.s", kSource);
   WriteFile(dir / "src/c.inc", kSource);
   WriteFile(dir / "src/notes.txt", kSource);
-  const RunResult result = Sasm(dir, {"-noasm", "a.asm", "b.s", "src"});
+  const RunResult result = RunSasm(dir, {"-noasm", "a.asm", "b.s", "src"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err, "");
   const std::string formatted = "file:" + FormatText(kSource, Layout{});
@@ -110,23 +108,20 @@ TEST(SasmCli, EachFileAndEachSourceInAFolderGetsItsApr) {
 TEST(SasmCli, NameStartingWithDashAfterDoubleDash) {
   TempDir dir;
   WriteFile(dir / "-x.asm", kSource);
-  EXPECT_EQ(Sasm(dir, {"-noasm", "--", "-x.asm"}).status, 0);
+  EXPECT_EQ(RunSasm(dir, {"-noasm", "--", "-x.asm"}).status, 0);
   EXPECT_EQ(ReadFile(dir / "-x.apr"), FormatText(kSource, Layout{}));
 }
 
 TEST(SasmCli, HelpPrintsUsage) {
-  TempDir dir;
-  const RunResult result = Sasm(dir, {"-h"});
-  EXPECT_EQ(result.status, 0);
-  EXPECT_TRUE(result.out.starts_with(Native("Usage: sasm [options] [FILE|FOLDER|-]...\n")))
-      << result.out;
-  for (const char* option :
-       {"-noasm",      "-tabs",     "-indent=N",  "-operands=N",    "-comments=N",
-        "-tabwidth=N", "-nest=N",   "-case=WORD", "-squeeze",       "-l ",
-        "--check",     "-d ",       "-w ",        "-noconfig",      "--stdin-name=PATH",
-        "-h, --help",  "--version", "--  ",       "Exit status: 0", "1 when",
-        "2 for"}) {
-    EXPECT_NE(result.out.find(option), std::string::npos) << option;
+  for (const std::string help : {"-h", "--help"}) {
+    TempDir dir;
+    const RunResult result = RunSasm(dir, {help, "a.asm"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(result.out.starts_with(Native("Usage: sasm [options] [FILE|FOLDER|-]...\n")))
+        << result.out;
+    EXPECT_EQ(result.out, Native(Usage()));
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(support::SnapshotTree(dir.Path()).empty()) << "nothing formatted";
   }
 }
 
@@ -137,7 +132,7 @@ TEST(SasmCli, VersionPrintsTheProjectVersionAndFormatsNothing) {
     TempDir dir;
     WriteFile(dir / "a.asm", kSource);
     const support::Snapshot before = support::SnapshotTree(dir.Path());
-    const RunResult result = Sasm(dir, args);
+    const RunResult result = RunSasm(dir, args);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, Native("sasm (Vemlo) " VEMLO_VERSION "\n"));
     EXPECT_EQ(result.err, "");
@@ -145,7 +140,9 @@ TEST(SasmCli, VersionPrintsTheProjectVersionAndFormatsNothing) {
   }
 }
 
-TEST(SasmCli, FailuresSayWhyAndLeaveNoOutput) {
+// Failures (status 1) and mistakes on the command line (status 2), one of each kind of mistake
+// here; options_test.cpp has them all.
+TEST(SasmCli, FailuresAndMistakesSayWhyAndLeaveNoOutput) {
   struct Case {
     std::string name{};
     std::vector<std::string> args{};
@@ -153,6 +150,7 @@ TEST(SasmCli, FailuresSayWhyAndLeaveNoOutput) {
     int status{};
     std::string err{};
     RunAs run_as = RunAs::Me;
+    std::optional<std::string> input{};
   };
   const auto source = [](const TempDir& dir) { WriteFile(dir / "a.asm", kSource); };
 #ifdef _WIN32
@@ -162,35 +160,36 @@ TEST(SasmCli, FailuresSayWhyAndLeaveNoOutput) {
 #endif
   std::vector<Case> cases = {
       {.name = "unknown option",
-       .args = {"-noasm", "-fast", "a.asm"},
+       .args = {"--noasm", "--tab", "a.asm"},
        .setup = source,
        .status = 2,
-       .err = "sasm: unknown option or bad value \"-fast\"; try sasm -h\n"},
-      {.name = "bad number",
-       .args = {"-indent=x", "a.asm"},
-       .setup = source,
-       .status = 2,
-       .err = "sasm: unknown option or bad value \"-indent=x\"; try sasm -h\n"},
-      {.name = "mnemonics in the first column, which is for labels",
+       .err = "sasm: unknown option \"--tab\"; did you mean \"--tabs\"?\n"},
+      {.name = "value out of range: mnemonics in the first column, which is for labels",
        .args = {"-indent=0", "a.asm"},
        .setup = source,
        .status = 2,
-       .err = "sasm: unknown option or bad value \"-indent=0\"; try sasm -h\n"},
-      {.name = "tab width out of range",
-       .args = {"-tabwidth=0", "a.asm"},
-       .setup = source,
-       .status = 2,
-       .err = "sasm: unknown option or bad value \"-tabwidth=0\"; try sasm -h\n"},
-      {.name = "missing file",
-       .args = {"-noasm", "missing.asm"},
-       .setup = source,
-       .status = 1,
-       .err = "sasm: cannot read \"missing.asm\": No such file or directory\n"},
+       .err = "sasm: \"-indent=0\": the value must be a number from 1 to 255\n"},
       {.name = "input is already an .apr",
        .args = {"-noasm", "a.APR"},
        .setup = [](const TempDir& dir) { WriteFile(dir / "a.APR", kSource); },
        .status = 2,
        .err = "sasm: \"a.APR\" already ends in .apr, the output's extension\n"},
+      {.name = "lines past the end of a file",
+       .args = {"--noasm", "--lines=1:2", "a.asm"},
+       .setup = source,
+       .status = 2,
+       .err = "sasm: --lines=1:2 reaches past the end of \"a.asm\", which has 1 line\n"},
+      {.name = "lines past the end of standard input",
+       .args = {"--lines=2:2", "-"},
+       .setup = [](const TempDir&) {},
+       .status = 2,
+       .err = "sasm: --lines=2:2 reaches past the end of \"<standard input>\", which has 1 line\n",
+       .input = kSource},
+      {.name = "missing file",
+       .args = {"-noasm", "missing.asm"},
+       .setup = source,
+       .status = 1,
+       .err = "sasm: cannot read \"missing.asm\": No such file or directory\n"},
       {.name = "output name taken by a folder",
        .args = {"-noasm", "a.asm"},
        .setup =
@@ -231,7 +230,7 @@ TEST(SasmCli, FailuresSayWhyAndLeaveNoOutput) {
     TempDir dir;
     c.setup(dir);
     const support::Snapshot before = support::SnapshotTree(dir.Path());
-    const RunResult result = Sasm(dir, c.args, c.run_as);
+    const RunResult result = RunSasm(dir, c.args, c.run_as, c.input);
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.err, Native(c.err));
     EXPECT_EQ(result.out, "");

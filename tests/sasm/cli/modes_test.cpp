@@ -18,6 +18,7 @@
 #ifndef _WIN32
 #include "support/background.h"
 #endif
+#include "support/fuzz_check.h"
 #include "support/programs.h"
 #include "support/support.h"
 
@@ -30,6 +31,7 @@ using support::Native;
 using support::ReadFile;
 using support::RunAs;
 using support::RunResult;
+using support::RunSasm;
 using support::Snapshot;
 using support::SnapshotTree;
 using support::TempDir;
@@ -37,11 +39,6 @@ using support::WriteFile;
 
 const std::string kMessy = "start: mov ax,1 ; go\n";
 const std::string kTidy = FormatText(kMessy, Layout{});
-
-RunResult Sasm(const TempDir& dir, const std::vector<std::string>& args, RunAs run_as = RunAs::Me,
-               const std::optional<std::string>& input = std::nullopt) {
-  return support::RunSasm(dir.Path(), args, run_as, input);
-}
 
 /// A tree of sources: two that formatting changes, two it leaves, one in a hidden folder and one
 /// hidden file that a walk passes over, and files that are not sources.
@@ -75,23 +72,40 @@ TEST(SasmModes, ListCheckAndWriteOnATree) {
     int status = 0;
     std::string out{};
     bool written = false;  // the two sources that differ are formatted in place
+    std::string err{};
   };
   // A walk names what it finds below the folder as typed, with the platform's separator.
   const std::string a = (fs::path("tree") / "a.asm").string();
   const std::string b = (fs::path("tree") / "sub" / "B.INC").string();
   const std::string both = Native(a + "\n" + b + "\n");
+  const std::string two = "sasm: 2 files would change; to format them, run: sasm -w tree\n";
   const Case cases[] = {
-      {.name = "-l lists the sources that differ", .args = {"-l", "tree"}, .out = both},
+      {.name = "-l lists the sources that differ", .args = {"-l", "tree"}, .out = both, .err = two},
+      {.name = "--list too", .args = {"--list", "tree"}, .out = both, .err = two},
       {.name = "--check lists them and fails",
        .args = {"--check", "tree"},
        .status = 1,
-       .out = both},
+       .out = both,
+       .err = two},
+      {.name = "the summary repeats the layout options",
+       .args = {"--check", "--noasm", "-tabwidth=4", "--indent=8", "tree"},
+       .status = 1,
+       .out = both,
+       .err = "sasm: 2 files would change; to format them, run: sasm -w -tabwidth=4 --indent=8 "
+              "tree\n"},
       {.name = "--check of tidy files", .args = {"--check", "tree/ok.asm", "tree/sub/deeper"}},
       {.name = "files in the order named",
        .args = {"-l", "tree/sub", "tree/a.asm"},
-       .out = Native((fs::path("tree/sub") / "B.INC").string() + "\n" + "tree/a.asm\n")},
+       .out = Native((fs::path("tree/sub") / "B.INC").string() + "\n" + "tree/a.asm\n"),
+       .err = "sasm: 2 files would change; to format them, run: sasm -w tree/sub tree/a.asm\n"},
+      {.name = "one file",
+       .args = {"--check", "tree/ok.asm", "tree/a.asm"},
+       .status = 1,
+       .out = Native("tree/a.asm\n"),
+       .err = "sasm: 1 file would change; to format it, run: sasm -w tree/ok.asm tree/a.asm\n"},
       {.name = "-w writes them back", .args = {"-w", "tree"}, .written = true},
-      {.name = "-l -w lists what it writes",
+      {.name = "--write too", .args = {"--write", "tree"}, .written = true},
+      {.name = "-l -w lists what it writes, and proposes nothing",
        .args = {"-l", "-w", "tree"},
        .out = both,
        .written = true},
@@ -102,17 +116,18 @@ TEST(SasmModes, ListCheckAndWriteOnATree) {
        .written = true},
       {.name = "a file named is taken whatever its name",
        .args = {"-l", "tree/notes.txt"},
-       .out = Native("tree/notes.txt\n")},
+       .out = Native("tree/notes.txt\n"),
+       .err = "sasm: 1 file would change; to format it, run: sasm -w tree/notes.txt\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     MakeTree(dir);
     const Snapshot before = SnapshotTree(dir.Path());
-    const RunResult result = Sasm(dir, c.args);
+    const RunResult result = RunSasm(dir, c.args);
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.out, c.out);
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.err, Native(c.err));
     EXPECT_EQ(SnapshotTree(dir.Path()),
               c.written ? With(before, {"tree/a.asm", "tree/sub/B.INC"}, kTidy) : before);
   }
@@ -132,7 +147,9 @@ TEST(SasmModes, FailuresAreReportedAndTheOthersDone) {
        .setup = [](const TempDir&) {},
        .args = {"--check", "tree/a.asm", "missing.asm", "tree/sub/B.INC"},
        .out = "tree/a.asm\ntree/sub/B.INC\n",
-       .err = "sasm: cannot read \"missing.asm\": No such file or directory\n"},
+       .err = "sasm: cannot read \"missing.asm\": No such file or directory\n"
+              "sasm: 2 files would change; to format them, run: sasm -w tree/a.asm missing.asm "
+              "tree/sub/B.INC\n"},
   };
 #ifndef _WIN32
   cases.push_back({.name = "an unreadable file in a tree",
@@ -143,7 +160,8 @@ TEST(SasmModes, FailuresAreReportedAndTheOthersDone) {
                        },
                    .args = {"--check", "tree"},
                    .out = "tree/a.asm\ntree/sub/B.INC\n",
-                   .err = "sasm: cannot read \"tree/sub/b.asm\": Permission denied\n",
+                   .err = "sasm: cannot read \"tree/sub/b.asm\": Permission denied\n"
+                          "sasm: 2 files would change; to format them, run: sasm -w tree\n",
                    .run_as = RunAs::Unprivileged});
   cases.push_back(
       {.name = "an unreadable folder in a tree",
@@ -151,7 +169,8 @@ TEST(SasmModes, FailuresAreReportedAndTheOthersDone) {
            [](const TempDir& dir) { ASSERT_EQ(::chmod((dir / "tree/sub/deeper").c_str(), 0), 0); },
        .args = {"--check", "tree"},
        .out = "tree/a.asm\ntree/sub/B.INC\n",
-       .err = "sasm: cannot read \"tree/sub/deeper\": Permission denied\n",
+       .err = "sasm: cannot read \"tree/sub/deeper\": Permission denied\n"
+              "sasm: 2 files would change; to format them, run: sasm -w tree\n",
        .run_as = RunAs::Unprivileged});
   cases.push_back({.name = "-w on a file in a folder closed to writing",
                    .setup =
@@ -172,7 +191,7 @@ TEST(SasmModes, FailuresAreReportedAndTheOthersDone) {
     MakeTree(dir);
     c.setup(dir);
     const Snapshot before = SnapshotTree(dir.Path());
-    const RunResult result = Sasm(dir, c.args, c.run_as);
+    const RunResult result = RunSasm(dir, c.args, c.run_as);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, Native(c.out));
     EXPECT_EQ(result.err, Native(c.err));
@@ -195,7 +214,7 @@ TEST(SasmModes, StandardInputToStandardOutputByteForByte) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.size());
     TempDir dir;
-    const RunResult result = Sasm(dir, c.args, RunAs::Me, input);
+    const RunResult result = RunSasm(dir, c.args, RunAs::Me, input);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, FormatText(input, c.layout));
     EXPECT_EQ(result.err, "") << "no note: nothing is written where an assembler's output goes";
@@ -209,54 +228,133 @@ TEST(SasmModes, StandardInputListedAndDiffedUnderItsName) {
     std::string input{};
     int status = 0;
     std::string out{};
+    std::string command{};  // that the summary proposes
   };
   const Case cases[] = {
-      {{"-l", "-"}, kMessy, 0, Native("<standard input>\n")},
-      {{"--check", "--stdin-name=src/boot.asm"}, kMessy, 1, Native("src/boot.asm\n")},
+      {{"-l", "-"}, kMessy, 0, Native("<standard input>\n"), "sasm -"},
+      {{"--check", "--stdin-name=src/boot.asm"},
+       kMessy,
+       1,
+       Native("src/boot.asm\n"),
+       "sasm -w src/boot.asm"},
       {{"--check", "-"}, kTidy, 0, ""},
-      {{"-d", "--stdin-name=boot.asm", "-"},
+      {{"-d", "--stdin-name=my boot.asm", "-"},
        kMessy,
        0,
-       "--- boot.asm\n+++ boot.asm\n@@ -1 +1 @@\n-" + kMessy + "+" + kTidy},
+       "--- my boot.asm\t\n+++ my boot.asm\t\n@@ -1 +1 @@\n-" + kMessy + "+" + kTidy},
+      // Not a file's name, whose end patch would need to find.
+      {{"-d", "-"},
+       kMessy,
+       0,
+       "--- <standard input>\n+++ <standard input>\n@@ -1 +1 @@\n-" + kMessy + "+" + kTidy},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.front() + " " + c.args.back());
     TempDir dir;
-    const RunResult result = Sasm(dir, c.args, RunAs::Me, c.input);
+    const RunResult result = RunSasm(dir, c.args, RunAs::Me, c.input);
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.out, c.out);
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.err,
+              c.command.empty()
+                  ? ""
+                  : Native("sasm: 1 file would change; to format it, run: " + c.command + "\n"));
   }
 }
 
-TEST(SasmModes, CommandLineMistakesEndWithStatusTwo) {
+TEST(SasmModes, NothingToCheckIsSaid) {
   struct Case {
     std::vector<std::string> args{};
+    std::optional<std::string> input{};
     std::string err{};
   };
+  const std::string none = ": no .asm, .inc or .mac file in \"empty\"";
   const Case cases[] = {
-      {{"-case=title", "a.asm"}, "unknown option or bad value \"-case=title\"; try sasm -h"},
-      {{"-nest=17", "a.asm"}, "unknown option or bad value \"-nest=17\"; try sasm -h"},
-      {{"-nest=", "a.asm"}, "unknown option or bad value \"-nest=\"; try sasm -h"},
-      {{"--stdin-name=", "-"}, "unknown option or bad value \"--stdin-name=\"; try sasm -h"},
-      {{"-squeeze=1", "a.asm"}, "unknown option or bad value \"-squeeze=1\"; try sasm -h"},
-      {{"--write", "a.asm"}, "unknown option or bad value \"--write\"; try sasm -h"},
-      {{"-w", "-"}, "-w cannot write back into standard input; try sasm -h"},
-      {{"-l", "-", "a.asm", "-"}, "standard input (\"-\") can be read only once"},
-      {{"--stdin-name=x.asm", "a.asm"},
-       "--stdin-name names standard input, which is not read here; try sasm -h"},
-      {{"a.asm", "b.apr"}, "\"b.apr\" already ends in .apr, the output's extension"},
+      {{"--check", "empty"}, std::nullopt, "sasm: nothing to check" + none + "\n"},
+      {{"-l", "-d", "empty"}, std::nullopt, "sasm: nothing to check" + none + "\n"},
+      {{"-w", "empty", "tidy/empty"},
+       std::nullopt,
+       "sasm: nothing to format" + none + ", \"tidy/empty\"\n"},
+      {{"--noasm", "empty"}, std::nullopt, "sasm: nothing to format" + none + "\n"},
+      // As in CI, where no terminal stops sasm from reading standard input.
+      {{"--check"},
+       "",
+       "sasm: nothing to check: no file was named, and standard input was empty\n"},
+      {{"--check", "empty", "tidy"}, std::nullopt, ""},
+      {{"--check", "-"}, "", ""},
+      {{}, "", ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.args.front());
+    SCOPED_TRACE(::testing::PrintToString(c.args));
     TempDir dir;
-    WriteFile(dir / "a.asm", kMessy);
-    const Snapshot before = SnapshotTree(dir.Path());
-    const RunResult result = Sasm(dir, c.args, RunAs::Me, kMessy);
-    EXPECT_EQ(result.status, 2);
+    support::MakeDir(dir / "empty");
+    support::MakeDir(dir / "tidy");
+    support::MakeDir(dir / "tidy/empty");
+    WriteFile(dir / "tidy/a.asm", kTidy);
+    WriteFile(dir / "empty/notes.txt", kMessy);
+    const RunResult result = RunSasm(dir, c.args, RunAs::Me, c.input);
+    EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, Native("sasm: " + c.err + "\n"));
-    EXPECT_EQ(SnapshotTree(dir.Path()), before);
+    EXPECT_EQ(result.err, Native(c.err));
+  }
+}
+
+// --lines in every mode: only the lines of the range change, to what they are in the whole file.
+TEST(SasmModes, LinesChangeOnlyTheirLinesInEveryMode) {
+  const std::string source = "a: mov ax,1\n mov bx,2\n ret\n";
+  const std::string whole = FormatText(source, Layout{});
+  const std::vector<support::TextLine> formatted = support::LinesOf(whole);
+  ASSERT_EQ(formatted.size(), 3u);
+  const std::string second = "a: mov ax,1\n" + std::string(formatted[1].text) + "\n ret\n";
+  ASSERT_NE(second, source);
+  struct Case {
+    std::string name{};
+    std::vector<std::string> args{};
+    std::string text = {};  // of a.asm
+    int status = 0;
+    std::string out{};
+    std::string err{};
+    std::optional<std::string> apr{};
+    std::string after{};  // a.asm then
+  };
+  const Case cases[] = {
+      {.name = ".apr",
+       .args = {"--noasm", "--lines=2:2", "a.asm"},
+       .text = source,
+       .apr = second,
+       .after = source},
+      {.name = "-w", .args = {"-w", "--lines=2:2", "a.asm"}, .text = source, .after = second},
+      {.name = "--check",
+       .args = {"--check", "--lines=2:2", "a.asm"},
+       .text = source,
+       .status = 1,
+       .out = Native("a.asm\n"),
+       .err = "sasm: 1 file would change; to format it, run: sasm -w --lines=2:2 a.asm\n",
+       .after = source},
+      {.name = "--check of a line already laid out",
+       .args = {"--check", "--lines=2:2", "a.asm"},
+       .text = second,
+       .after = second},
+      {.name = "-d",
+       .args = {"-d", "--lines=2:2", "a.asm"},
+       .text = source,
+       .out = UnifiedDiff("a.asm", source, second),
+       .after = source},
+      {.name = "standard input",
+       .args = {"--lines=2:2", "-"},
+       .text = source,
+       .out = second,
+       .after = source},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteFile(dir / "a.asm", c.text);
+    const RunResult result = RunSasm(dir, c.args, RunAs::Me, source);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, Native(c.err));
+    EXPECT_EQ(ReadFile(dir / "a.apr"), c.apr);
+    EXPECT_EQ(ReadFile(dir / "a.asm"), c.after);
   }
 }
 
@@ -286,7 +384,7 @@ TEST(SasmModes, OptInLayoutOptionsReachTheLayout) {
     std::vector<std::string> args = c.args;
     args.emplace_back("-");
     TempDir dir;
-    const RunResult result = Sasm(dir, args, RunAs::Me, source);
+    const RunResult result = RunSasm(dir, args, RunAs::Me, source);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, FormatText(source, layout));
   }
@@ -349,7 +447,7 @@ TEST(SasmModes, EditorConfigAboveTheFileUnderTheCommandLine) {
       args.push_back("-noasm");
       args.push_back("tree/sub/" + c.file);
     }
-    const RunResult result = Sasm(dir, args, RunAs::Me, input);
+    const RunResult result = RunSasm(dir, args, RunAs::Me, input);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
     const std::string formatted =
@@ -397,7 +495,7 @@ TEST(SasmModes, EditorConfigMistakes) {
     WriteFile(dir / ".editorconfig", "root = true\n" + c.config);
     WriteFile(dir / "sub/a.asm", kMessy);
     WriteFile(dir / "sub/b.asm", kMessy);
-    const RunResult result = Sasm(dir, {"-noasm", "sub/a.asm", "sub/b.asm"});
+    const RunResult result = RunSasm(dir, {"-noasm", "sub/a.asm", "sub/b.asm"});
     EXPECT_EQ(result.status, c.status);
     EXPECT_TRUE(result.err.starts_with(c.err)) << result.err;
     EXPECT_EQ(ReadFile(dir / "sub/a.apr"), c.apr ? std::optional(kTidy) : std::nullopt);
@@ -405,14 +503,11 @@ TEST(SasmModes, EditorConfigMistakes) {
 }
 
 #ifndef _WIN32
-/// Owner, group, permission bits, link count, ACL and extended attributes of PATH, as shown.
-std::string MetadataOf(const std::string& path) {
-  const RunResult shown =
-      support::RunShell("stat -c '%U:%G %a %h %i' '" + path + "' && getfacl -cp '" + path +
-                            "' && getfattr -d '" + path + "' | { grep -v '^# file' || true; }",
-                        "/");
-  EXPECT_EQ(shown.status, 0) << shown.err;
-  return shown.out;
+/// The number of the file at PATH in its file system.
+ino_t InodeOf(const std::string& path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0);
+  return info.st_ino;
 }
 
 TEST(SasmModes, WriteKeepsWhatIsNotTheText) {
@@ -443,22 +538,17 @@ TEST(SasmModes, WriteKeepsWhatIsNotTheText) {
     TempDir dir;
     WriteFile(dir / "a.asm", kMessy);
     ASSERT_EQ(support::RunShell("F=a.asm && " + c.setup, dir.Path()).status, 0);
-    std::string before = MetadataOf(dir / "a.asm");
-    const RunResult result = Sasm(dir, {"-w", "a.asm"});
+    const std::string before = support::MetadataOf(dir / "a.asm");
+    const ino_t inode = InodeOf(dir / "a.asm");
+    const RunResult result = RunSasm(dir, {"-w", "a.asm"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(ReadFile(dir / "a.asm"), kTidy);
-    std::string after = MetadataOf(dir / "a.asm");
-    if (!c.same_file) {
-      // A new file took the name, with everything of the old one.
-      const auto inode = [](std::string& shown) {
-        const std::size_t line = shown.find('\n');
-        shown.erase(shown.rfind(' ', line), line - shown.rfind(' ', line));
-      };
-      inode(before);
-      inode(after);
+    // Otherwise a new file took the name, with everything of the old one.
+    EXPECT_EQ(support::MetadataOf(dir / "a.asm"), before);
+    if (c.same_file) {
+      EXPECT_EQ(InodeOf(dir / "a.asm"), inode);
     }
-    EXPECT_EQ(after, before);
     if (!c.other_link.empty()) {
       EXPECT_EQ(ReadFile(dir / c.other_link), kTidy);
     }
@@ -504,7 +594,7 @@ TEST(SasmModes, UnchangedFilesAreNotWritten) {
   };
   const std::string before = stamp();
   // Run as nobody, who may not write the folder: an attempt to write would fail.
-  const RunResult result = Sasm(dir, {"-w", "ok.asm"}, RunAs::Unprivileged);
+  const RunResult result = RunSasm(dir, {"-w", "ok.asm"}, RunAs::Unprivileged);
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(stamp(), before);
 }
@@ -531,7 +621,7 @@ TEST(SasmModes, DiffAppliesWithPatch) {
     TempDir dir;
     support::MakeDir(dir / "sub");
     WriteFile(dir / c.file, c.text);
-    const RunResult diff = Sasm(dir, {"-d", c.file});
+    const RunResult diff = RunSasm(dir, {"-d", c.file});
     EXPECT_EQ(diff.status, 0);
     ASSERT_FALSE(diff.out.empty());
     WriteFile(dir / "changes.diff", diff.out);
@@ -584,13 +674,20 @@ TEST(UnifiedDiff, PatchTurnsBeforeIntoAfter) {
 TEST(SasmModes, StandardOutputThatCannotBeWritten) {
   TempDir dir;
   WriteFile(dir / "a.asm", kMessy);
-  for (const std::string line :
-       {"sasm - <a.asm >/dev/full", "sasm -d a.asm >/dev/full", "sasm -l a.asm >/dev/full"}) {
+  const std::string failed = "sasm: cannot write standard output: No space left on device\n";
+  const std::pair<std::string, std::string> cases[] = {
+      {"sasm - <a.asm >/dev/full", failed},
+      {"sasm -d a.asm >/dev/full", failed},
+      // The summary on standard error still says what the list would have.
+      {"sasm -l a.asm >/dev/full",
+       failed + "sasm: 1 file would change; to format it, run: sasm -w a.asm\n"},
+  };
+  for (const auto& [line, err] : cases) {
     SCOPED_TRACE(line);
     const RunResult result = support::RunShell(
         "PATH=" + fs::path(SASM_BIN).parent_path().string() + ":$PATH " + line, dir.Path());
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "sasm: cannot write standard output: No space left on device\n");
+    EXPECT_EQ(result.err, err);
   }
 }
 #endif
