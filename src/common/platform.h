@@ -87,8 +87,8 @@ class File {
 /// Opens the regular file PATH for reading, in binary mode. Not open, with errno set, if PATH is
 /// missing, cannot be read or is not a regular file (EISDIR for a folder, EINVAL for a pipe, a
 /// device or the like); never blocks on a pipe or a device. A path longer than the system takes
-/// in one piece is opened folder by folder.
-[[nodiscard]] File OpenForReading(const std::string& path);
+/// in one piece is opened folder by folder. With STAMP, the open file's stamp is put there too.
+[[nodiscard]] File OpenForReading(const std::string& path, FileStamp* stamp = nullptr);
 
 /// Opens the output file at PATH for reading, to take it over: not open (errno set) when PATH is a
 /// symbolic link, not a regular file, or, where files have owners, not this process's user's.

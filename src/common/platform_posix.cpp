@@ -314,7 +314,7 @@ bool File::Close() {
   return ::close(Release()) == 0;
 }
 
-File OpenForReading(const std::string& path) {
+File OpenForReading(const std::string& path, FileStamp* stamp) {
   // O_NONBLOCK: opening a pipe or a device must not wait; the look at the open file comes after.
   File file(OpenLongPath(path, O_RDONLY | O_NONBLOCK));
   struct stat info {};
@@ -328,8 +328,10 @@ File OpenForReading(const std::string& path) {
     errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
     return File();
   }
-  // Reads of a regular file never wait anyway; clear the flag for tidiness.
-  (void)::fcntl(file.Get(), F_SETFL, ::fcntl(file.Get(), F_GETFL) & ~O_NONBLOCK);
+  // Reads of a regular file never wait anyway: the flag can stay.
+  if (stamp != nullptr) {
+    *stamp = StampFrom(info);
+  }
   return file;
 }
 

@@ -161,12 +161,19 @@ std::string ErrorText(int error) {
   return text;
 }
 
-File OpenForReading(const std::string& path) {
+File OpenForReading(const std::string& path, FileStamp* stamp) {
   File file(::_open(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT));
   // A pipe or a device is not a disk file.
   if (file.IsOpen() && ::GetFileType(OsHandle(file)) != FILE_TYPE_DISK) {
     errno = EINVAL;
     return File();
+  }
+  if (file.IsOpen() && stamp != nullptr) {
+    const std::optional<FileStamp> own = file.Stamp();
+    if (!own) {
+      return File();
+    }
+    *stamp = *own;
   }
   return file;
 }

@@ -472,6 +472,7 @@ void FillInSizes(Pairs& pairs) {
 
 struct EditorConfig::Files {
   std::map<std::string, FolderConfig> folders;  // by whole path, "" for the root
+  std::string current_folder;                   // asked for once, when a relative path needs it
 };
 
 bool ReadsEditorConfig() {
@@ -484,13 +485,19 @@ EditorConfig::~EditorConfig() = default;
 ConfigReading EditorConfig::Read(const std::string& path) {
   ConfigReading reading;
   // Sections match against the whole path.
-  std::error_code error;
-  const std::string whole =
-      std::filesystem::absolute(path, error).lexically_normal().generic_string();
-  if (error) {
-    reading.error = error.message();
-    return reading;
+  std::filesystem::path absolute(path);
+  if (absolute.is_relative()) {
+    if (files_->current_folder.empty()) {
+      std::error_code error;
+      files_->current_folder = std::filesystem::current_path(error).string();
+      if (error) {
+        reading.error = error.message();
+        return reading;
+      }
+    }
+    absolute = files_->current_folder / absolute;
   }
+  const std::string whole = absolute.lexically_normal().generic_string();
   // The folders from the root down, each with its file, read the first time it is asked for.
   std::vector<FolderConfig*> folders;
   for (std::size_t slash = whole.find('/'); slash != std::string::npos;

@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <functional>
-#include <mutex>
 #include <set>
 #include <span>
 #include <thread>
@@ -181,7 +180,15 @@ using Reader = std::function<std::optional<std::size_t>(std::span<char>)>;
 using Sink = std::function<bool(std::string_view)>;
 
 Reader FromFile(common::File& file) {
-  return [&file](std::span<char> buffer) { return file.Read(buffer.data(), buffer.size()); };
+  // A regular file reads short only at its end: no further read is needed to find it.
+  return [&file, ended = false](std::span<char> buffer) mutable -> std::optional<std::size_t> {
+    if (ended) {
+      return 0;
+    }
+    const std::optional<std::size_t> got = file.Read(buffer.data(), buffer.size());
+    ended = got && *got < buffer.size();
+    return got;
+  };
 }
 
 std::optional<std::size_t> ReadStandardInput(std::span<char> buffer) {
@@ -204,12 +211,13 @@ enum class StreamEnd { kDone, kReadFailed, kStopped, kInterrupted, kBinary };
 /// the input is looked at for NUL bytes too, and a binary ends it with kBinary before its last
 /// piece goes to SINK.
 StreamEnd FormatStream(const Reader& read, const Layout& layout, const Sink& sink,
-                       const Sink& seen, NulCheck* check = nullptr) {
-  std::string buffer(kChunk, '\0');
+                       const Sink& seen, NulCheck* check = nullptr, std::size_t chunk = kChunk) {
+  std::string buffer(chunk, '\0');
   std::string formatted;
   Formatter formatter(layout);
-  for (;;) {
-    if (common::PendingInterrupt() != 0) {
+  for (bool first = true;; first = false) {
+    // Between pieces: a text read in one piece is not worth stopping.
+    if (!first && common::PendingInterrupt() != 0) {
       return StreamEnd::kInterrupted;
     }
     const std::optional<std::size_t> got = read(buffer);
@@ -298,8 +306,8 @@ std::optional<std::string> ReadAll(const Reader& read) {
 }
 
 /// Gives what is left to read to CHECK. False if it cannot be read (errno set).
-bool CheckTheRest(const Reader& read, NulCheck& check) {
-  std::string buffer(kChunk, '\0');
+bool CheckTheRest(const Reader& read, NulCheck& check, std::size_t chunk) {
+  std::string buffer(chunk, '\0');
   for (;;) {
     const std::optional<std::size_t> got = read(buffer);
     if (!got) {
@@ -317,13 +325,20 @@ struct Compared {
   int error = 0;  // why it could not be read
 };
 
-/// Compares the text of IN with its formatting by LAYOUT, reading it once.
-Compared Compare(common::File& in, const Layout& layout) {
+/// How much to read at a time from a file of SIZE bytes: a small file in one read and one that
+/// finds its end, without a buffer much larger than itself to clear.
+std::size_t ChunkFor(std::uint64_t size) {
+  return static_cast<std::size_t>(std::clamp<std::uint64_t>(size + 1, 4096, kChunk));
+}
+
+/// Compares the text of IN (of SIZE bytes) with its formatting by LAYOUT, reading it once.
+Compared Compare(common::File& in, std::uint64_t size, const Layout& layout) {
   Comparison comparison;
   NulCheck check;
+  const std::size_t chunk = ChunkFor(size);
   const StreamEnd end = FormatStream(
       FromFile(in), layout, [&](std::string_view text) { return comparison.Formatted(text); },
-      [&](std::string_view text) { return comparison.Original(text); }, &check);
+      [&](std::string_view text) { return comparison.Original(text); }, &check, chunk);
   switch (end) {
     case StreamEnd::kReadFailed:
       return {Compared::kCannotRead, errno};
@@ -333,7 +348,7 @@ Compared Compare(common::File& in, const Layout& layout) {
       return {Compared::kBinary};
     case StreamEnd::kStopped:
       // It differs; the rest is only looked at for what would make it no source.
-      if (!CheckTheRest(FromFile(in), check)) {
+      if (!CheckTheRest(FromFile(in), check, chunk)) {
         return {Compared::kCannotRead, errno};
       }
       return {check.Binary() ? Compared::kBinary : Compared::kDiffers};
@@ -345,11 +360,12 @@ Compared Compare(common::File& in, const Layout& layout) {
 
 /// Compares the file at PATH with its formatting by LAYOUT.
 Compared CompareFileAt(const std::string& path, const Layout& layout) {
-  common::File in = common::OpenForReading(path);
+  common::FileStamp stamp;
+  common::File in = common::OpenForReading(path, &stamp);
   if (!in.IsOpen()) {
     return {Compared::kCannotRead, errno};
   }
-  return Compare(in, layout);
+  return Compare(in, stamp.size, layout);
 }
 
 /// Runs WORK with the interrupts held, so that an interrupt never leaves a file half made, and
@@ -463,57 +479,58 @@ void Runner::File(const std::string& path) {
 
 /// Compares FILES on every core, and reports each in its turn, as one after another would.
 void Runner::CheckSideBySide(const std::vector<std::string>& files) {
-  // The layouts first, on this thread: the settings are read once a folder, and what they give to
-  // report waits for its file's turn.
-  std::vector<Events> reports(files.size());
-  std::vector<std::optional<Layout>> layouts(files.size());
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    reporter_.RecordInto(&reports[i]);
-    layouts[i] = LayoutFor(files[i], files[i]);
-  }
-  reporter_.RecordInto(nullptr);
-
   struct Done {
     Compared compared;
     std::exception_ptr failure;
   };
-  std::vector<std::optional<Done>> done(files.size());
-  std::mutex mutex;
-  std::condition_variable finished;
+  // This thread works out the layouts (the settings are read once a folder), and what they give to
+  // report waits for its file's turn; the workers compare each file once its layout is there.
+  std::vector<Events> reports(files.size());
+  std::vector<std::optional<Layout>> layouts(files.size());
+  std::vector<Done> done(files.size());
+  std::vector<std::atomic<bool>> finished(files.size());
+  std::atomic<std::size_t> ready{0};
   std::atomic<std::size_t> next{0};
   const auto work = [&] {
     for (std::size_t i = next++; i < files.size(); i = next++) {
-      Done result;
+      for (std::size_t seen = ready.load(); seen <= i; seen = ready.load()) {
+        ready.wait(seen);
+      }
       try {
         if (layouts[i]) {
-          result.compared = CompareFileAt(files[i], *layouts[i]);
+          done[i].compared = CompareFileAt(files[i], *layouts[i]);
         }
       } catch (...) {
-        result.failure = std::current_exception();
+        done[i].failure = std::current_exception();
       }
-      {
-        const std::lock_guard<std::mutex> lock(mutex);
-        done[i] = std::move(result);
-      }
-      finished.notify_one();
+      finished[i].store(true);
+      finished[i].notify_one();
     }
   };
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   std::vector<std::jthread> workers;
-  for (unsigned i = 0; i < std::min<std::size_t>(cores, files.size()); ++i) {
+  for (std::size_t i = 0; i < std::min<std::size_t>(cores, files.size()); ++i) {
     workers.emplace_back(work);
   }
+  constexpr std::size_t kBatch = 64;  // layouts handed over at a time
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    reporter_.RecordInto(&reports[i]);
+    layouts[i] = LayoutFor(files[i], files[i]);
+    if ((i + 1) % kBatch == 0 || i + 1 == files.size()) {
+      ready.store(i + 1);
+      ready.notify_all();
+    }
+  }
+  reporter_.RecordInto(nullptr);
+
   std::exception_ptr failure;
   for (std::size_t i = 0; i < files.size(); ++i) {
-    std::unique_lock<std::mutex> lock(mutex);
-    finished.wait(lock, [&] { return done[i].has_value(); });
-    const Done result = std::move(*done[i]);
-    lock.unlock();
+    finished[i].wait(false);
     reporter_.Replay(reports[i]);
-    if (result.failure) {
-      failure = failure ? failure : result.failure;
+    if (done[i].failure) {
+      failure = failure ? failure : done[i].failure;
     } else if (layouts[i]) {
-      Report(files[i], result.compared);
+      Report(files[i], done[i].compared);
     }
   }
   workers.clear();
@@ -653,7 +670,7 @@ void Runner::CompareFile(const std::string& path, const Layout& layout) {
     reporter_.Fail(CannotRead(path, errno));
     return;
   }
-  const Compared compared = Compare(in, layout);
+  const Compared compared = Compare(in, stamp->size, layout);
   Report(path, compared);
   if (compared.result != Compared::kDiffers || !options_.write) {
     return;
