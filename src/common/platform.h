@@ -133,9 +133,11 @@ inline constexpr int kStaleTemporarySeconds = 3600;
 
 /// Removes, in FOLDER ("" for the current folder), the temporary files that CopyFileTo and
 /// CreateTemporaryBeside name, where they are regular files of this process's user that have not
-/// changed for kStaleTemporarySeconds: what a run killed half-way left behind. Nothing else is
-/// touched. How many it removed.
-std::size_t RemoveStaleTemporaries(const std::string& folder);
+/// changed (nor had their times set) for kStaleTemporarySeconds before NOW (seconds since the
+/// epoch; the clock's time when not given): what a run killed half-way left behind. Nothing else
+/// is touched, the old text a write in place keeps (kRescuePrefix) included. How many it removed.
+std::size_t RemoveStaleTemporaries(const std::string& folder,
+                                   std::optional<std::int64_t> now = std::nullopt);
 
 /// Who holds the name where a formatter will write a file of its own (GNU indent's FILE~).
 enum class NameHolder {

@@ -457,14 +457,16 @@ std::optional<std::vector<FolderEntry>> ListFolderEntries(const std::string& fol
   return entries;
 }
 
-std::size_t RemoveStaleTemporaries(const std::string& folder) {
+std::size_t RemoveStaleTemporaries(const std::string& folder, std::optional<std::int64_t> now) {
   const Folder dir = OpenFolder(folder);
   if (!dir) {
     return 0;
   }
-  const auto now = std::chrono::system_clock::now().time_since_epoch();
-  const auto stale_before = std::chrono::duration_cast<std::chrono::seconds>(now).count() -
-                            kStaleTemporarySeconds;
+  const std::int64_t stale_before =
+      now.value_or(std::chrono::duration_cast<std::chrono::seconds>(
+                       std::chrono::system_clock::now().time_since_epoch())
+                       .count()) -
+      kStaleTemporarySeconds;
   std::size_t removed = 0;
   while (const struct dirent* entry = ::readdir(dir.get())) {
     if (!IsTemporaryName(entry->d_name)) {
@@ -472,8 +474,8 @@ std::size_t RemoveStaleTemporaries(const std::string& folder) {
     }
     struct stat info {};
     if (::fstatat(::dirfd(dir.get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && info.st_mtim.tv_sec < stale_before &&
-        info.st_ctim.tv_sec < stale_before &&
+        // The change time, not the modification time, which a copy sets back to its source's.
+        S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && info.st_ctim.tv_sec < stale_before &&
         ::unlinkat(::dirfd(dir.get()), entry->d_name, 0) == 0) {
       ++removed;
     }

@@ -253,7 +253,8 @@ std::optional<std::vector<FolderEntry>> ListFolderEntries(const std::string& fol
   return entries;
 }
 
-std::size_t RemoveStaleTemporaries(const std::string& /*folder*/) {
+std::size_t RemoveStaleTemporaries(const std::string& /*folder*/,
+                                   std::optional<std::int64_t> /*now*/) {
   // Files here have no owner to check, and an open temporary file cannot be removed anyway.
   return 0;
 }

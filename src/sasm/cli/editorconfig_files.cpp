@@ -473,6 +473,9 @@ void FillInSizes(Pairs& pairs) {
 struct EditorConfig::Files {
   std::map<std::string, FolderConfig> folders;  // by whole path, "" for the root
   std::string current_folder;                   // asked for once, when a relative path needs it
+  // What each set of matching sections, nearest last, comes to: the sources of a folder mostly
+  // match the same ones.
+  std::map<std::vector<const Section*>, std::shared_ptr<const std::vector<ConfigPair>>> merged;
 };
 
 bool ReadsEditorConfig() {
@@ -520,21 +523,32 @@ ConfigReading EditorConfig::Read(const std::string& path) {
       first = i;
     }
   }
-  Pairs pairs;
+  std::vector<const Section*> matching;
   for (std::size_t i = first; i < folders.size(); ++i) {
     if (!folders[i]->file) {
       continue;
     }
     for (Section& section : folders[i]->file->sections) {
       if (section.Matches(whole)) {
-        for (const ConfigPair& pair : section.pairs) {
-          pairs.Set(pair.key, pair.value);
-        }
+        matching.push_back(&section);
       }
     }
   }
-  FillInSizes(pairs);
-  reading.pairs = pairs.Take();
+  auto merged = files_->merged.find(matching);
+  if (merged == files_->merged.end()) {
+    Pairs pairs;
+    for (const Section* section : matching) {
+      for (const ConfigPair& pair : section->pairs) {
+        pairs.Set(pair.key, pair.value);
+      }
+    }
+    FillInSizes(pairs);
+    merged = files_->merged
+                 .emplace(std::move(matching),
+                          std::make_shared<const std::vector<ConfigPair>>(pairs.Take()))
+                 .first;
+  }
+  reading.pairs = merged->second;
   return reading;
 }
 

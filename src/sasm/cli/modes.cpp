@@ -8,6 +8,8 @@
 #include <cstring>
 #include <exception>
 #include <functional>
+#include <map>
+#include <memory>
 #include <set>
 #include <span>
 #include <thread>
@@ -407,6 +409,7 @@ class Runner {
   const Options& options_;
   Reporter reporter_;
   EditorConfig config_;
+  std::map<std::shared_ptr<const std::vector<ConfigPair>>, ConfigChoices> choices_;
   std::set<std::string> swept_;  // the folders cleared of what killed runs left
 };
 
@@ -454,7 +457,12 @@ std::optional<Layout> Runner::LayoutFor(const std::string& path, std::string_vie
                      reading.error);
       return std::nullopt;
     }
-    const ConfigChoices chosen = ChoicesFrom(reading.pairs);
+    // Worked out once for each list of pairs: the sources of a folder mostly share one.
+    auto chosen_at = choices_.find(reading.pairs);
+    if (chosen_at == choices_.end()) {
+      chosen_at = choices_.emplace(reading.pairs, ChoicesFrom(*reading.pairs)).first;
+    }
+    const ConfigChoices& chosen = chosen_at->second;
     for (const std::string& warning : chosen.warnings) {
       reporter_.Warn(warning, Quoted(name) + ": .editorconfig: " + warning);
     }

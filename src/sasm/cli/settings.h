@@ -60,8 +60,10 @@ struct ConfigPair {
 
 /// What the .editorconfig files say of one source.
 struct ConfigReading {
-  std::vector<ConfigPair> pairs;  // in the order the library gives them
-  std::string error;              // why they could not be read, if they could not
+  // In the order EditorConfig gives them; one list for the sources that match alike, never null.
+  std::shared_ptr<const std::vector<ConfigPair>> pairs =
+      std::make_shared<const std::vector<ConfigPair>>();
+  std::string error;  // why they could not be read, if they could not
 };
 
 /// Whether this build reads .editorconfig files at all (the Windows builds do not).
