@@ -153,8 +153,8 @@ enum class NameHolder {
 /// that writes a copy of a source into it then exposes nothing. True if it worked.
 [[nodiscard]] bool MakePrivate(const std::string& path);
 
-/// Creates the file PATH, empty and open to this user alone, only if nothing at all is there: a name
-/// claimed before a program writes a copy of something private under it. Its stamp, or nothing
+/// Creates the file PATH, empty and open to this user alone, only if nothing at all is there: a
+/// name claimed before a program writes a copy of something private under it. Its stamp, or nothing
 /// (errno set; EEXIST when the name is taken).
 [[nodiscard]] std::optional<FileStamp> ClaimName(const std::string& path);
 
@@ -181,12 +181,13 @@ struct CopyOutcome {
 /// Copies FROM to TO, carrying FROM's permission bits, modification time, and where the platform
 /// has them its group, ACL and extended attributes. The copy is never readable by more users than
 /// FROM: it is made private to this user and given FROM's group and ACL before a byte is written,
-/// and where FROM's group cannot be given, its group gets no rights (as cp -p does). The copy is written under a temporary name beside TO,
-/// synced to the disk, and only then given the name TO, with its folder synced after: TO only ever
-/// names a whole, durable copy. With IfExists::Fail a taken name (anything at all, a dangling link
-/// too) gives NameTaken and is left alone; with IfExists::Replace the copy takes its place. When
-/// an interrupt is held pending (see HeldInterrupts) the copy stops with Interrupted. Whatever the
-/// result, nothing is left behind under any other name.
+/// and where FROM's group cannot be given, its group gets no rights (as cp -p does). The copy is
+/// written under a temporary name beside TO, synced to the disk, and only then given the name TO,
+/// with its folder synced after: TO only ever names a whole, durable copy. With IfExists::Fail a
+/// taken name (anything at all, a dangling link too) gives NameTaken and is left alone; with
+/// IfExists::Replace the copy takes its place. When an interrupt is held pending (see
+/// HeldInterrupts) the copy stops with Interrupted. Whatever the result, nothing is left behind
+/// under any other name.
 [[nodiscard]] CopyOutcome CopyFileTo(const std::string& from, const std::string& to,
                                      IfExists if_exists);
 

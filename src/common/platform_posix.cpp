@@ -2,9 +2,9 @@
 #include <acl/libacl.h>
 #include <attr/libattr.h>
 #include <dirent.h>
-#include <sys/acl.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/acl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -183,7 +183,8 @@ void GiveAccessOf(const std::string& source_path, const File& source, const stru
   mode_t allowed = 0777;
   struct stat own {};
   if (::fstat(copy.Get(), &own) != 0 ||
-      (own.st_gid != info.st_gid && ::fchown(copy.Get(), static_cast<uid_t>(-1), info.st_gid) != 0)) {
+      (own.st_gid != info.st_gid &&
+       ::fchown(copy.Get(), static_cast<uid_t>(-1), info.st_gid) != 0)) {
     allowed &= ~mode_t{070};
   }
   if (!CopyAclAndAttributes(source_path, source, copy_name, copy) &&

@@ -76,8 +76,8 @@ std::string PercentSign(std::string_view path) {
 }
 
 std::string WaitingForLock(std::string_view path) {
-  return Join({"Warning:  \"", path,
-               "\" is held by another program; waiting until it lets go of it.\n"});
+  return Join(
+      {"Warning:  \"", path, "\" is held by another program; waiting until it lets go of it.\n"});
 }
 
 std::string IndentBackupNotOwn(std::string_view indent_backup, std::string_view path) {

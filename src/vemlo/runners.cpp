@@ -137,11 +137,10 @@ int IndentCFile(const std::string& path, const std::vector<std::string>& extra_w
   const std::string prefix = ConcatStrings(ConcatStrings("indent ", kCHouseStyle), " ");
   int interrupted_by = 0;
   IndentBackup indent_backup;
-  const std::optional<Prepared> prepared =
-      Prepare(prefix, extra_words, path, interrupted_by, [&] {
-        indent_backup = GuardIndentBackup(path);
-        return indent_backup.safe;
-      });
+  const std::optional<Prepared> prepared = Prepare(prefix, extra_words, path, interrupted_by, [&] {
+    indent_backup = GuardIndentBackup(path);
+    return indent_backup.safe;
+  });
   if (!prepared) {
     if (indent_backup.claimed) {
       common::RemoveIfUnchanged(path + "~", *indent_backup.claimed);

@@ -28,7 +28,8 @@ constexpr std::string_view kFileName = ".editorconfig";
 
 /// The properties whose values EditorConfig takes without regard to case, given in lower case.
 constexpr std::string_view kCaseFreeValues[] = {
-    "indent_style", "indent_size",  "tab_width", "end_of_line", "charset", "trim_trailing_whitespace",
+    "indent_style",        "indent_size", "tab_width",
+    "end_of_line",         "charset",     "trim_trailing_whitespace",
     "insert_final_newline"};
 
 bool IsBlank(char c) {
@@ -238,8 +239,8 @@ Glob Translate(std::string_view glob) {
         break;
       }
       case '}':
-        if (!paired || std::find(literal_closers.begin(), literal_closers.end(), i) !=
-                           literal_closers.end()) {
+        if (!paired ||
+            std::find(literal_closers.begin(), literal_closers.end(), i) != literal_closers.end()) {
           re += "\\}";
         } else {
           --brace_level;
@@ -372,8 +373,7 @@ std::optional<int> Parse(std::string_view text, const std::string& folder, Parse
     }
     const bool case_free = std::find(std::begin(kCaseFreeValues), std::end(kCaseFreeValues), key) !=
                            std::end(kCaseFreeValues);
-    parsed.sections.back().pairs.push_back(
-        {key, case_free ? Lower(value) : std::string(value)});
+    parsed.sections.back().pairs.push_back({key, case_free ? Lower(value) : std::string(value)});
   }
   return error;
 }

@@ -212,8 +212,8 @@ enum class StreamEnd { kDone, kReadFailed, kStopped, kInterrupted, kBinary };
 /// each piece of input goes to SEEN first. Either sink stops it by answering false. With CHECK,
 /// the input is looked at for NUL bytes too, and a binary ends it with kBinary before its last
 /// piece goes to SINK.
-StreamEnd FormatStream(const Reader& read, const Layout& layout, const Sink& sink,
-                       const Sink& seen, NulCheck* check = nullptr, std::size_t chunk = kChunk) {
+StreamEnd FormatStream(const Reader& read, const Layout& layout, const Sink& sink, const Sink& seen,
+                       NulCheck* check = nullptr, std::size_t chunk = kChunk) {
   std::string buffer(chunk, '\0');
   std::string formatted;
   Formatter formatter(layout);

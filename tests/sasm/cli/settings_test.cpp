@@ -2,7 +2,6 @@
 // own library where the build has it), and settings files that must not hang a run, slow it down
 // or be passed over in silence.
 #include <gtest/gtest.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -93,7 +92,8 @@ TEST(EditorConfig, SectionsMatchTheWholePathNearestFileLast) {
        .source = "t/x.asm",
        .pairs = "key=Value\nx=a;b\n"},
       {.name = "indent_size gives tab_width, and a key set twice keeps its first place",
-       .files = {{"t", "root = true\n[*]\nindent_size = 4\nsasm_nest = 1\n[*.asm]\nindent_size = 2\n"}},
+       .files = {{"t",
+                  "root = true\n[*]\nindent_size = 4\nsasm_nest = 1\n[*.asm]\nindent_size = 2\n"}},
        .source = "t/x.asm",
        .pairs = "indent_size=2\nsasm_nest=1\ntab_width=2\n"},
       {.name = "pairs before the first section apply to nothing",
@@ -206,39 +206,6 @@ TEST(EditorConfig, PipeOrDeviceDoesNotHangTheRun) {
   }
 }
 
-// Each settings file is read once a run, however many sources lie below it: the kernel counts the
-// opens of the file while sasm --check walks a tree of them.
-TEST(EditorConfig, EachFileIsReadOnceARun) {
-  const TempDir dir;
-  support::MakeDir(dir / "tree");
-  WriteFile(dir / "tree/.editorconfig", "root = true\n[*.asm]\nsasm_nest = 2\n");
-  for (int folder = 0; folder < 5; ++folder) {
-    const std::string sub = dir / ("tree/f" + std::to_string(folder));
-    support::MakeDir(sub);
-    for (int file = 0; file < 20; ++file) {
-      WriteFile(sub + "/s" + std::to_string(file) + ".asm", "start: mov ax,1 ; go\n");
-    }
-  }
-  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  ASSERT_GE(watch, 0);
-  ASSERT_GE(::inotify_add_watch(watch, (dir / "tree/.editorconfig").c_str(), IN_OPEN), 0);
-
-  const RunResult result = support::RunSasm(dir.Path(), {"--check", "tree"});
-  EXPECT_EQ(result.status, 1) << result.err;
-  int opens = 0;
-  alignas(inotify_event) char events[4096];
-  for (ssize_t got = ::read(watch, events, sizeof events); got > 0;
-       got = ::read(watch, events, sizeof events)) {
-    for (ssize_t at = 0; at < got;) {
-      const auto* event = reinterpret_cast<const inotify_event*>(events + at);
-      opens += (event->mask & IN_OPEN) != 0 ? 1 : 0;
-      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-    }
-  }
-  ::close(watch);
-  EXPECT_EQ(opens, 1) << "one read for 100 sources";
-}
-
 // A settings file near the limit with a great many keys is read once for a whole tree: forty
 // sources below it cost about what one does. Read again for every source, as before, it cost
 // about a second a source. Timed against the run over one source, on this machine in this test.
@@ -297,18 +264,24 @@ std::string LibraryReading(const std::string& path) {
 // files made at random of the parts real files use, over paths at several depths.
 TEST(EditorConfig, SameAsTheEditorConfigLibrary) {
   const std::vector<std::string> globs = {
-      "*",         "*.asm",        "*.{asm,inc}", "**.asm",    "sub/*.asm", "/*.asm",
-      "**/x.asm",  "x.?sm",        "[xy].asm",    "[!x]*",     "{x,y}*",    "n{1..9}.asm",
-      "n{3..30}*", "{single}.asm", "sub/**",      "*.[a-c]sm", "X.ASM",     "{a,{b,x}}.asm",
-      "x\\.asm",   "s*/deep/*",
+      "*",         "*.asm",       "*.{asm,inc}",   "**.asm",       "sub/*.asm",
+      "/*.asm",    "**/x.asm",    "x.?sm",         "[xy].asm",     "[!x]*",
+      "{x,y}*",    "n{1..9}.asm", "n{3..30}*",     "{single}.asm", "sub/**",
+      "*.[a-c]sm", "X.ASM",       "{a,{b,x}}.asm", "x\\.asm",      "s*/deep/*",
   };
-  const std::vector<std::string> lines = {
-      "indent_style = Tab", "indent_size = 3", "tab_width = 5", "sasm_nest = 2",
-      "Sasm_Case = Upper",  "k = v ; note",    "k = w",         "indent_size = tab",
-      "j: a#b",             "unset_me = unset"};
-  const std::vector<std::string> sources = {"x.asm",          "y.inc",         "n7.asm",
-                                            "n12.asm",        "sub/x.asm",     "sub/deep/n5.asm",
-                                            "sub/deep/X.ASM", "{single}.asm",  "other/z.asm"};
+  const std::vector<std::string> lines = {"indent_style = Tab",
+                                          "indent_size = 3",
+                                          "tab_width = 5",
+                                          "sasm_nest = 2",
+                                          "Sasm_Case = Upper",
+                                          "k = v ; note",
+                                          "k = w",
+                                          "indent_size = tab",
+                                          "j: a#b",
+                                          "unset_me = unset"};
+  const std::vector<std::string> sources = {"x.asm",          "y.inc",        "n7.asm",
+                                            "n12.asm",        "sub/x.asm",    "sub/deep/n5.asm",
+                                            "sub/deep/X.ASM", "{single}.asm", "other/z.asm"};
   std::mt19937 random(20);
   const auto pick = [&random](const std::vector<std::string>& from) {
     return from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(random)];

@@ -1,8 +1,8 @@
 // What sasm writes, as another user sharing the machine would attack it: its files while they
 // fill, what a killed run leaves, a write in place killed half-way, runs at once on one tree and
 // a program's bytes taken for a source.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,6 +53,18 @@ std::vector<std::string> NamesStartingWith(const std::string& dir, const std::st
     }
   }
   return names;
+}
+
+/// The first SIZE bytes of the file at PATH, or fewer.
+std::string ReadHead(const std::string& path, std::size_t size) {
+  std::string head(size, '\0');
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const ssize_t got = fd < 0 ? 0 : ::pread(fd, head.data(), size, 0);
+  if (fd >= 0) {
+    ::close(fd);
+  }
+  head.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  return head;
 }
 
 /// The temporary file sasm fills in DIR (".vemlo-" and six characters), or "".
@@ -132,25 +144,26 @@ TEST(SasmWrite, GroupThatCannotBeGivenGetsNoRights) {
   EXPECT_EQ(ReadFile(dir / "t/a.apr"), kTidy);
 }
 
-
 // -w on a file with a second hard link writes it in place. Killed at any moment of that write (no
 // interrupt is held against SIGKILL), the file holds its old text or the whole new one, or the old
 // text waits whole beside it; the room claimed first never shows as NULs at its end.
 TEST(SasmWrite, WriteInPlaceKilledHalfWayLosesNothing) {
   const std::string large = Large(48);
   const std::string formatted = FormatText(large, Layout{});
-  for (const int delay_ms : {0, 5, 20, 60, 150}) {
-    SCOPED_TRACE("killed " + std::to_string(delay_ms) + " ms after the old text was kept");
+  for (const int delay_ms : {0, 2, 10, 30, 80}) {
+    SCOPED_TRACE("killed " + std::to_string(delay_ms) + " ms into the write in place");
     const TempDir dir;
     WriteFile(dir / "big.asm", large);
     fs::create_hard_link(dir / "big.asm", dir / "other.asm");
     support::RunOptions options;
     options.cwd = dir.Path();
     support::Background sasm(SASM_BIN, {"sasm", "-w", "big.asm"}, options);
-    ASSERT_TRUE(support::WaitFor([&] {
-      return !NamesStartingWith(dir.Path(), ".vemlo-old-").empty() ||
-             !support::ProcessRuns(sasm.Pid());
-    }));
+    // The moment the write in place begins: the file's first bytes change.
+    const std::string head = large.substr(0, 64);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (ReadHead(dir / "big.asm", head.size()) == head &&
+           std::chrono::steady_clock::now() < deadline) {
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
     sasm.Signal(SIGKILL, false);
     (void)sasm.Wait();
@@ -215,7 +228,10 @@ TEST(SasmWrite, FileHeldByAnotherIsWaitedForAndSaidSo) {
 // A program named by a shell glob (NULs before the padding at its end) is no source: every mode
 // refuses it, status 1, and leaves it as it was; a source that ends in MS-DOS padding is taken.
 TEST(SasmWrite, FilesHoldingNulBytesAreRefused) {
-  const std::string program = std::string("\x7f" "ELF\x02\x01\x01\0\0\0mov eax,1\n", 19) +
+  const std::string program = std::string(
+                                  "\x7f"
+                                  "ELF\x02\x01\x01\0\0\0mov eax,1\n",
+                                  19) +
                               std::string(70000, '\0') + "x\n";
   const std::string padded = kMessy + "\x1A" + std::string(100, '\0');
   struct Case {
@@ -223,11 +239,8 @@ TEST(SasmWrite, FilesHoldingNulBytesAreRefused) {
     std::string out_if_padded{};  // what the mode prints for the padded source
   };
   const Case cases[] = {
-      {{"-w"}, ""},
-      {{"-l"}, "padded.asm\n"},
-      {{"--check"}, "padded.asm\n"},
-      {{"-d"}, ""},
-      {{"-noasm"}, ""},
+      {{"-w"}, ""}, {{"-l"}, "padded.asm\n"}, {{"--check"}, "padded.asm\n"},
+      {{"-d"}, ""}, {{"-noasm"}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode.front());
