@@ -48,8 +48,12 @@ void WriteTail(std::string_view line, const LineInfo& info, TailStart start, int
     case Tail::kNone:
       break;
     case Tail::kOperands:
-      operands.Write(tail, writer);
-      operands.Finish();
+      if (info.even) {
+        writer.Append(tail, static_cast<Column>(tail.size()));  // as written, a column a byte
+      } else {
+        operands.Write(tail, writer);
+        operands.Finish();
+      }
       break;
     case Tail::kText:
       writer.Append(tail);
@@ -328,7 +332,12 @@ void BlockLayout::FindTables(const Columns& columns) {
   }
 }
 
-void BlockLayout::LayOut(std::span<const HeldLine> lines, Carry& carry, std::string& out) {
+void BlockLayout::LayOut(std::span<const HeldLine> lines, std::string_view text, Carry& carry,
+                         std::string& out) {
+  // Each line's text, from its place in the input.
+  const auto line_of = [&](const HeldLine& held) {
+    return Slice(text, held.begin - lines[0].begin, held.begin - lines[0].begin + held.size);
+  };
   pads_.assign(lines.size(), -1);
   Columns columns = Measure(lines);
   // The code of the lines goes to scratch_ first, and with it the line ends of the lines without
@@ -346,14 +355,14 @@ void BlockLayout::LayOut(std::span<const HeldLine> lines, Carry& carry, std::str
         comments ? LineWriter(scratch_, layout_, LineWriter::kScratch) : LineWriter(out, layout_);
     for (std::size_t i = 0; i < lines.size(); ++i) {
       const HeldLine& held = lines[i];
-      const std::string_view line(held.data, held.size);
+      const std::string_view line = line_of(held);
       const LineInfo& info = held.info;
       writer.AppendPageBreaks(Slice(line, 0, info.page_break));
       const TailStart start = WriteCodeHead(line, info, ColumnsOf(columns, held, shifted), pads_[i],
                                             layout_, carry, writer);
       WriteTail(line, info, start, layout_.tab_width, operands, writer);
       if (info.comment.Empty()) {
-        writer.AppendLineEnd(held.line_end);
+        writer.AppendLineEnd(BytesOf(held.line_end));
         if (comments) {
           rendered_.push_back({writer.Size(), 0, true});
         }
@@ -386,7 +395,7 @@ void BlockLayout::LayOut(std::span<const HeldLine> lines, Carry& carry, std::str
     const Rendered& code = rendered_[i];
     writer.Append(Slice(scratch_, copied, code.end));
     copied = code.end;
-    const std::string_view line(lines[i].data, lines[i].size);
+    const std::string_view line = line_of(lines[i]);
     // Where a comment after code stood matters only to a comment line under it.
     const bool below = i + 1 == lines.size() || lines[i + 1].info.kind == LineKind::kComment;
     const Column input =
@@ -394,7 +403,7 @@ void BlockLayout::LayOut(std::span<const HeldLine> lines, Carry& carry, std::str
     writer.StartLine(code.column, code.empty);
     MoveToComment(info, input, ColumnsOf(columns, lines[i], shifted), carry, writer);
     writer.Append(info.comment.In(line));
-    writer.AppendLineEnd(lines[i].line_end);
+    writer.AppendLineEnd(BytesOf(lines[i].line_end));
   }
   writer.Append(Slice(scratch_, copied, scratch_end));
   if (!lines.empty() && lines.back().info.comment.Empty()) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sasm/line.h"
+#include "sasm/reader.h"
 #include "sasm/style.h"
 #include "sasm/writer.h"
 
@@ -18,9 +19,9 @@ namespace sasm {
 
 /// A line held until its block is laid out.
 struct HeldLine {
-  const char* data = nullptr;  // the line, which stays where it is until its block is laid out
+  Position begin = 0;  // where the line stands in the input
   std::size_t size = 0;
-  std::string_view line_end;
+  LineEnd line_end = LineEnd::kLf;
   LineInfo info;
   Column indent = 0;  // the columns its level of nesting moves it right
 };
@@ -116,8 +117,10 @@ class BlockLayout {
  public:
   explicit BlockLayout(const Layout& layout) : layout_(layout) {}
 
-  /// Appends to OUT the LINES of one block laid out, each with its line end.
-  void LayOut(std::span<const HeldLine> lines, Carry& carry, std::string& out);
+  /// Appends to OUT the LINES of one block laid out, each with its line end. TEXT is the input
+  /// from the first of them on.
+  void LayOut(std::span<const HeldLine> lines, std::string_view text, Carry& carry,
+              std::string& out);
 
  private:
   /// Where the code of a line ends in scratch_.

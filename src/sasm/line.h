@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "sasm/line_bytes.h"
 #include "sasm/scan.h"
 
 namespace sasm {
@@ -94,6 +95,8 @@ struct LineInfo {
   bool plain = true;           // no tab in the label and the mnemonic: their widths hold anywhere
   bool first_column = false;   // the code started in the first column
   bool ends_in_quote = false;  // the code ends inside an unclosed string
+  bool even = false;  // the operands are spaced as the operand writer spaces them, and hold no
+                      // tab, string, text literal or UTF-8 byte: they are written as they stand
 };
 
 /// What the lines above leave for the classification of the next one.
@@ -103,9 +106,12 @@ struct LineContext {
   Continues continues = Continues::kNo;  // how the line above goes on to this one
 };
 
-/// Fills INFO, as made by LineInfo{}, with what LINE (without its line end) is and the fields of
-/// its code; updates CONTEXT for the line after it.
-void ClassifyLine(std::string_view line, LineContext& context, int tab_width, LineInfo& info);
+/// Fills INFO, as made by LineInfo{}, with what the line of BYTES (without its line end) is and
+/// the fields of its code; updates CONTEXT for the line after it.
+void DescribeLine(const LineBytes& bytes, LineContext& context, int tab_width, LineInfo& info);
+
+/// The same for LINE, which may end where its buffer does.
+void DescribeLine(std::string_view line, LineContext& context, int tab_width, LineInfo& info);
 
 /// The input column where the comment of LINE, of which INFO tells, started.
 [[nodiscard]] Column CommentColumn(std::string_view line, const LineInfo& info, int tab_width);
@@ -114,11 +120,11 @@ void ClassifyLine(std::string_view line, LineContext& context, int tab_width, Li
 /// outside a string) goes on to the next line.
 [[nodiscard]] Continues ContinuesWith(char last, const LineInfo& info);
 
-/// Fills INFO, as made by LineInfo{}, with the fields of a line whose beginning HEAD is, the same
-/// as ClassifyLine() does with the whole line; false when what decides them reaches the end of
-/// HEAD, and then CONTEXT stays as it was. For a line too long to hold. COMPLETE tells that HEAD is
-/// the whole line.
-[[nodiscard]] bool ClassifyHead(std::string_view head, bool complete, LineContext& context,
+/// Fills INFO, as made by LineInfo{}, with the fields of a line whose beginning is the text of
+/// HEAD, the same as DescribeLine() does with the whole line; false when what decides them reaches
+/// the end of HEAD, and then CONTEXT stays as it was. For a line too long to hold. COMPLETE tells
+/// that HEAD is the whole line.
+[[nodiscard]] bool DescribeHead(const LineBytes& head, bool complete, LineContext& context,
                                 int tab_width, LineInfo& info);
 
 }  // namespace sasm

@@ -1,24 +1,15 @@
 // The lexical pieces of an assembly line that the layout looks at: character classes, strings,
-// words, the comment and display columns. Inline: the formatter runs them over every byte.
+// words and the comment. Inline: the formatter runs them over every byte; the byte tricks they
+// lean on are in the byte layer (bytes.h).
 #pragma once
 
-#include <algorithm>
 #include <array>
-#include <bit>
 #include <cstddef>
-#include <cstdint>
-#include <cstring>
-#include <string>
 #include <string_view>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "sasm/bytes.h"
 
 namespace sasm {
-
-/// A display column, counted from 0; wide enough for any line, however long.
-using Column = std::int64_t;
 
 /// Character classes, looked up in a table.
 enum : unsigned char {
@@ -112,58 +103,6 @@ inline std::string_view TrimRight(std::string_view text) {
   return Slice(text, 0, end);
 }
 
-/// Eight bytes from BYTES on, as one word, for looking at them all at once.
-inline std::uint64_t LoadWord(const char* bytes) {
-  std::uint64_t word;
-  std::memcpy(&word, bytes, sizeof word);
-  return word;
-}
-
-/// The bytes of TEXT from AT on, as one word: eight of them, or those left padded with zero bytes;
-/// COUNT tells how many.
-inline std::uint64_t LoadAt(std::string_view text, std::size_t at, std::size_t& count) {
-  count = text.size() - at;
-  if (count >= 8) {
-    count = 8;
-    return LoadWord(text.data() + at);
-  }
-  if (text.size() >= 8) {
-    // The last eight bytes of TEXT, shifted down past those before AT.
-    return LoadWord(text.data() + text.size() - 8) >> ((8 - count) * 8);
-  }
-  std::uint64_t word = 0;
-  for (std::size_t i = count; i > 0; --i) {
-    word = (word << 8) | static_cast<unsigned char>(text[at + i - 1]);
-  }
-  return word;
-}
-
-inline constexpr std::uint64_t kOnes = 0x0101010101010101u;
-inline constexpr std::uint64_t kHighBits = 0x8080808080808080u;
-
-/// Nonzero if one of the eight bytes of WORD is BYTE. The lowest bit set marks the first such byte;
-/// bits above it may be set wrongly.
-constexpr std::uint64_t HasByte(std::uint64_t word, unsigned char byte) {
-  const std::uint64_t x = word ^ (kOnes * byte);
-  return (x - kOnes) & ~x & kHighBits;
-}
-
-/// The index of the first byte that a nonzero MATCH from HasByte() marks in its word.
-inline std::size_t FirstMarked(std::uint64_t match) {
-  return static_cast<std::size_t>(std::countr_zero(match)) / 8;
-}
-
-/// 0x80 in each byte of WORD that is BYTE, and in no other: unlike HasByte(), exact in every byte.
-constexpr std::uint64_t BytesEqual(std::uint64_t word, unsigned char byte) {
-  const std::uint64_t x = word ^ (kOnes * byte);
-  return ~(((x & ~kHighBits) + ~kHighBits) | x) & kHighBits;
-}
-
-/// The first COUNT bytes of WORD (all eight from eight on), the bytes after them zero.
-constexpr std::uint64_t FirstBytes(std::uint64_t word, std::size_t count) {
-  return count >= 8 ? word : word & ((std::uint64_t{1} << (count * 8)) - 1);
-}
-
 /// The string open at a point of a text: its quote, 0 when none, and whether a backslash of a
 /// NASM backquote string escapes the next byte.
 struct QuoteState {
@@ -231,48 +170,6 @@ inline std::size_t WordEnd(std::string_view text) {
   return end;
 }
 
-/// Where the first ';' or quote of TEXT from FROM on stands, or the end of TEXT: the bytes that
-/// decide where a comment starts. Sixteen bytes at a time where the target has SSE2.
-inline std::size_t FindSemicolonOrQuote(std::string_view text, std::size_t from) {
-  std::size_t i = from;
-#if defined(__SSE2__)
-  const __m128i semicolon = _mm_set1_epi8(';');
-  const __m128i apostrophe = _mm_set1_epi8('\'');
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i backquote = _mm_set1_epi8('`');
-  // A bit for each of the sixteen bytes from AT on that is one of them.
-  const auto matches = [&](std::size_t at) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
-    const __m128i match = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(bytes, semicolon), _mm_cmpeq_epi8(bytes, apostrophe)),
-        _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backquote)));
-    return static_cast<unsigned>(_mm_movemask_epi8(match));
-  };
-  for (; i + 16 <= text.size(); i += 16) {
-    if (const unsigned mask = matches(i); mask != 0) {
-      return i + static_cast<std::size_t>(std::countr_zero(mask));
-    }
-  }
-  if (i < text.size() && text.size() >= 16) {
-    // The last sixteen bytes, less those before I, which were looked at above.
-    const std::size_t last = text.size() - 16;
-    const unsigned mask = matches(last) & (~0u << (i - last));
-    return mask != 0 ? last + static_cast<std::size_t>(std::countr_zero(mask)) : text.size();
-  }
-#endif
-  while (i < text.size()) {
-    std::size_t count;
-    const std::uint64_t word = LoadAt(text, i, count);
-    const std::uint64_t match =
-        HasByte(word, ';') | HasByte(word, '\'') | HasByte(word, '"') | HasByte(word, '`');
-    if (match != 0) {
-      return i + FirstMarked(match);
-    }
-    i += count;
-  }
-  return text.size();
-}
-
 /// Where the ';' that starts a comment stands in TEXT, or npos. STATE is the string open at the
 /// start of TEXT and becomes the one open at its end, so that a line can be searched in pieces.
 /// A ';' outside quotes always starts a comment, inside a MASM <...> literal too.
@@ -296,33 +193,6 @@ inline std::size_t FindComment(std::string_view text, QuoteState& state) {
 /// True if C is a UTF-8 continuation byte, which takes no column of its own.
 inline bool IsContinuationByte(char c) {
   return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
-/// The display column reached after TEXT, written from COLUMN on, with tabs TAB_WIDTH apart.
-inline Column AdvanceColumn(Column column, std::string_view text, int tab_width) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    // Runs without tabs and without UTF-8 take one column a byte.
-    std::size_t count;
-    const std::uint64_t word = LoadAt(text, i, count);
-    const std::uint64_t marked = (word & kHighBits) | HasByte(word, '\t');
-    if (marked == 0) {
-      i += count;
-      column += static_cast<Column>(count);
-      continue;
-    }
-    // The bytes before the first tab or UTF-8 byte take a column each, the same.
-    const std::size_t plain = FirstMarked(marked);
-    i += plain;
-    column += static_cast<Column>(plain);
-    const char c = text[i++];
-    if (c == '\t') {
-      column = (column / tab_width + 1) * tab_width;
-    } else if (!IsContinuationByte(c)) {
-      ++column;
-    }
-  }
-  return column;
 }
 
 }  // namespace sasm

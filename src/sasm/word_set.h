@@ -15,18 +15,6 @@
 
 namespace sasm {
 
-/// WORD, eight ASCII bytes, with its capital letters made small.
-constexpr std::uint64_t FoldCase(std::uint64_t word) {
-  // The high bit of a byte is set in the first sum from 'A' on, in the second from after 'Z' on;
-  // bytes below 0x80 carry into no other byte.
-  const std::uint64_t capital =
-      (word + kOnes * (0x80 - 'A')) & ~(word + kOnes * (0x80 - 'Z' - 1)) & kHighBits;
-  return word | (capital >> 2);
-}
-
-static_assert(FoldCase(0x3F7A605F5B407A41u) == 0x3F7A605F5B407A61u);  // "Az@[_`z?"
-static_assert(FoldCase(0x613D2E393058595Au) == 0x613D2E393078797Au);  // "ZYX09.=a"
-
 /// For each length up to LONGEST, a bit for each first character (its low six bits) that a word of
 /// a set of that length starts with: most words that are not in the set are ruled out so, before
 /// they are read.

@@ -291,7 +291,7 @@ TEST(SasmLines, FirstFieldOfTheOperands) {
   for (const Case& c : cases) {
     LineContext context;
     LineInfo info;
-    ClassifyLine(c.line, context, 8, info);
+    DescribeLine(c.line, context, 8, info);
     EXPECT_EQ(info.operand_column, 4) << c.line;
     EXPECT_EQ(info.field_end, c.field_end) << c.line;
     EXPECT_EQ(info.padded, c.padded) << c.line;
@@ -327,7 +327,7 @@ TEST(SasmLines, WhereTheOperandsStart) {
   for (const Case& c : cases) {
     LineContext context;
     LineInfo info;
-    ClassifyLine(c.line, context, 8, info);
+    DescribeLine(c.line, context, 8, info);
     EXPECT_EQ(info.operand_column, c.operand_column) << c.line;
   }
 }
@@ -355,7 +355,7 @@ TEST(SasmLines, WhereTheCodeStarts) {
   for (const Case& c : cases) {
     LineContext context;
     LineInfo info;
-    ClassifyLine(c.line, context, 4, info);
+    DescribeLine(c.line, context, 4, info);
     EXPECT_EQ(info.code_column, c.code_column) << c.line;
     EXPECT_EQ(info.code.In(c.line), "nop") << c.line;
   }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <climits>
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -64,6 +65,29 @@ class FileLock {
   common::Handle handle_;
 };
 #endif
+
+/// Memory that can be read and written, between two pages that cannot be touched: a read past
+/// either end of it crashes the test. Bytes put at its front or its back show a routine that
+/// reads outside them.
+class GuardedMemory {
+ public:
+  /// At least SIZE bytes.
+  explicit GuardedMemory(std::size_t size);
+  GuardedMemory(const GuardedMemory&) = delete;
+  GuardedMemory& operator=(const GuardedMemory&) = delete;
+  ~GuardedMemory();
+
+  /// The first byte, just after the front guard page.
+  [[nodiscard]] char* Front() const { return begin_; }
+  /// Where COUNT bytes (at most the size asked for) start that end just before the back guard.
+  [[nodiscard]] char* Back(std::size_t count) const { return end_ - count; }
+
+ private:
+  char* pages_ = nullptr;  // the guards with the memory between them
+  std::size_t length_ = 0;
+  char* begin_ = nullptr;
+  char* end_ = nullptr;
+};
 
 /// Sets the environment variable NAME to VALUE in this process.
 void SetEnv(const char* name, const std::string& value);

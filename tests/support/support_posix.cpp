@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,6 +36,29 @@ TempDir::TempDir() {
 
 bool RunningAsRoot() {
   return ::geteuid() == 0;
+}
+
+GuardedMemory::GuardedMemory(std::size_t size) {
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const std::size_t inner = (size + page - 1) / page * page;
+  length_ = inner + 2 * page;
+  void* const pages = ::mmap(nullptr, length_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (pages == MAP_FAILED) {
+    ADD_FAILURE() << "mmap failed: " << std::strerror(errno);
+    return;
+  }
+  pages_ = static_cast<char*>(pages);
+  begin_ = pages_ + page;
+  end_ = begin_ + inner;
+  if (::mprotect(begin_, inner, PROT_READ | PROT_WRITE) != 0) {
+    ADD_FAILURE() << "mprotect failed: " << std::strerror(errno);
+  }
+}
+
+GuardedMemory::~GuardedMemory() {
+  if (pages_ != nullptr) {
+    (void)::munmap(pages_, length_);
+  }
 }
 
 namespace {

@@ -34,6 +34,32 @@ bool RunningAsRoot() {
   return false;
 }
 
+GuardedMemory::GuardedMemory(std::size_t size) {
+  SYSTEM_INFO system;
+  GetSystemInfo(&system);
+  const std::size_t page = system.dwPageSize;
+  const std::size_t inner = (size + page - 1) / page * page;
+  length_ = inner + 2 * page;
+  // Reserved untouchable whole, the pages between the guards then made readable.
+  void* const pages = VirtualAlloc(nullptr, length_, MEM_RESERVE, PAGE_NOACCESS);
+  if (pages == nullptr) {
+    ADD_FAILURE() << "VirtualAlloc failed: " << GetLastError();
+    return;
+  }
+  pages_ = static_cast<char*>(pages);
+  begin_ = pages_ + page;
+  end_ = begin_ + inner;
+  if (VirtualAlloc(begin_, inner, MEM_COMMIT, PAGE_READWRITE) == nullptr) {
+    ADD_FAILURE() << "VirtualAlloc failed: " << GetLastError();
+  }
+}
+
+GuardedMemory::~GuardedMemory() {
+  if (pages_ != nullptr) {
+    (void)VirtualFree(pages_, 0, MEM_RELEASE);
+  }
+}
+
 FileLock::FileLock(const std::string& path)
     : handle_(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {
