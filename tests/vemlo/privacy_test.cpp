@@ -36,13 +36,6 @@ struct stat StatOf(const std::string& path) {
   return info;
 }
 
-/// True if another user (nobody) can read PATH.
-bool NobodyReads(const std::string& path) {
-  support::RunOptions options;
-  options.run_as = RunAs::Unprivileged;
-  return support::RunProgram("/bin/cat", {"cat", path}, options).status == 0;
-}
-
 /// Sets the file-creation mask for as long as it lives.
 class Umask {
  public:
@@ -87,7 +80,7 @@ TEST_F(Faults, BackupIsAsPrivateAsTheSource) {
                      .status,
                  0);
            },
-       .check = [](const std::string& b) { EXPECT_FALSE(NobodyReads(b)); }},
+       .check = [](const std::string& b) { EXPECT_FALSE(support::NobodyReads(b)); }},
       {.name = "an ACL entry that keeps nobody out, assembly",
        .file = "main.asm",
        .setup =
@@ -97,7 +90,7 @@ TEST_F(Faults, BackupIsAsPrivateAsTheSource) {
                      .status,
                  0);
            },
-       .check = [](const std::string& b) { EXPECT_FALSE(NobodyReads(b)); }},
+       .check = [](const std::string& b) { EXPECT_FALSE(support::NobodyReads(b)); }},
       {.name = "a group the runner is not in",
        .file = "main.asm",
        .setup = [](const std::string& s) { ASSERT_EQ(::chown(s.c_str(), 65534, 0), 0); },

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sasm/cli/files.h"
+#include "sasm/cli/samples.h"
 #include "sasm/format.h"
 #include "support/programs.h"
 #include "support/support.h"
@@ -24,8 +25,8 @@ using support::RunResult;
 using support::TempDir;
 using support::WriteFile;
 
-const std::string kMessy = "start: mov ax,1 ; go\n";
-const std::string kTidy = FormatText(kMessy, Layout{});
+using samples::kMessy;
+using samples::kTidy;
 
 // A link in a tree leads anywhere: to a Makefile beside the tree (whose tabs -w would turn into
 // blanks), or in a shared folder to a file only root may write. A walk names no link, to a file or

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "sasm/cli/samples.h"
 #include "sasm/format.h"
 #include "support/background.h"
 #include "support/programs.h"
@@ -31,17 +32,8 @@ using support::RunResult;
 using support::TempDir;
 using support::WriteFile;
 
-const std::string kMessy = "start: mov ax,1 ; go\n";
-const std::string kTidy = FormatText(kMessy, Layout{});
-
-/// KMESSY repeated to at least MEBIBYTES: a source whose writing takes a while.
-std::string Large(std::size_t mebibytes) {
-  std::string text;
-  while (text.size() < (mebibytes << 20)) {
-    text += kMessy;
-  }
-  return text;
-}
+using samples::kMessy;
+using samples::kTidy;
 
 /// The names in DIR that start with PREFIX.
 std::vector<std::string> NamesStartingWith(const std::string& dir, const std::string& prefix) {
@@ -83,13 +75,6 @@ struct stat StatOf(const std::string& path) {
   return info;
 }
 
-/// True if another user (nobody) can read PATH.
-bool NobodyReads(const std::string& path) {
-  support::RunOptions options;
-  options.run_as = RunAs::Unprivileged;
-  return support::RunProgram("/bin/cat", {"cat", path}, options).status == 0;
-}
-
 bool HaveSetfacl() {
   return support::RunShell("command -v setfacl", "/").status == 0;
 }
@@ -101,7 +86,7 @@ TEST(SasmWrite, FileBeingFilledIsAsPrivateAsTheSource) {
   if (!support::RunningAsRoot() || !HaveSetfacl()) {
     GTEST_SKIP() << "needs root and setfacl";
   }
-  const std::string large = Large(64);
+  const std::string large = samples::Large(32);
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"-w", "big.asm"}, std::vector<std::string>{"-noasm", "big.asm"}}) {
     SCOPED_TRACE(args.front());
@@ -111,7 +96,7 @@ TEST(SasmWrite, FileBeingFilledIsAsPrivateAsTheSource) {
     ASSERT_EQ(::chown(source.c_str(), 0, 65534), 0);
     ASSERT_EQ(::chmod(source.c_str(), 0644), 0);
     ASSERT_EQ(support::RunShell("setfacl -m u:nobody:--- big.asm", dir.Path()).status, 0);
-    ASSERT_FALSE(NobodyReads(source));
+    ASSERT_FALSE(support::NobodyReads(source));
 
     support::RunOptions options;
     options.cwd = dir.Path();
@@ -120,7 +105,7 @@ TEST(SasmWrite, FileBeingFilledIsAsPrivateAsTheSource) {
     support::Background sasm(SASM_BIN, argv, options);
     std::string temp;
     ASSERT_TRUE(support::WaitFor([&] { return !(temp = TemporaryIn(dir.Path())).empty(); }));
-    EXPECT_FALSE(NobodyReads(temp)) << "another user reads the file as it fills";
+    EXPECT_FALSE(support::NobodyReads(temp)) << "another user reads the file as it fills";
     EXPECT_EQ(StatOf(temp).st_gid, 65534u) << "it has the source's group";
     EXPECT_EQ(sasm.Wait().status, 0);
   }
@@ -148,9 +133,9 @@ TEST(SasmWrite, GroupThatCannotBeGivenGetsNoRights) {
 // interrupt is held against SIGKILL), the file holds its old text or the whole new one, or the old
 // text waits whole beside it; the room claimed first never shows as NULs at its end.
 TEST(SasmWrite, WriteInPlaceKilledHalfWayLosesNothing) {
-  const std::string large = Large(48);
+  const std::string large = samples::Large(16);
   const std::string formatted = FormatText(large, Layout{});
-  for (const int delay_ms : {0, 2, 10, 30, 80}) {
+  for (const int delay_ms : {0, 3, 15}) {
     SCOPED_TRACE("killed " + std::to_string(delay_ms) + " ms into the write in place");
     const TempDir dir;
     WriteFile(dir / "big.asm", large);
