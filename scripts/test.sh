@@ -156,7 +156,7 @@ phase_install() {
   done <<'CASES'
 libacl1-dev libattr1-dev libdtl-dev|LANG=C|-DCMAKE_IGNORE_PATH=/usr/include
 pkg-config libeditorconfig-dev|LANG=C|-DPKG_CONFIG_EXECUTABLE=/nonexistent
-libeditorconfig-dev|PKG_CONFIG_LIBDIR=/nonexistent|-DVEMLO_TESTS=OFF
+libeditorconfig-dev|PKG_CONFIG_LIBDIR=/nonexistent|-DVEMLO_TESTS=ON
 CASES
 }
 
