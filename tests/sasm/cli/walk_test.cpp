@@ -92,7 +92,7 @@ TEST(SasmWalk, SourcesDeeperThanTheLongestPathAreChecked) {
   const RunResult result = support::RunSasm(dir.Path(), {"--check", "."});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "./" + deep + "/messy.asm\n");
-  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.err, "sasm: 1 file would change; to format it, run: sasm -w .\n");
   // rm takes the tree apart a folder at a time, which a removal by whole paths cannot.
   EXPECT_EQ(support::RunShell("rm -rf dddd*", dir.Path()).status, 0);
 }
@@ -130,10 +130,17 @@ TEST(SasmWalk, SideBySideReportsAsOneAfterAnother) {
   const RunResult side_by_side =
       support::RunSasm(dir.Path(), {"--check", "tree"}, RunAs::Unprivileged);
   const RunResult one_by_one = support::RunSasm(dir.Path(), named, RunAs::Unprivileged);
+  // The last line sums up, with the command as typed: the tree, or each file.
+  const auto before_summary = [](const std::string& err) {
+    const std::size_t summary =
+        err.rfind("sasm: 72 files would change; to format them, run: sasm -w");
+    return summary == std::string::npos ? err + "(no summary)" : err.substr(0, summary);
+  };
   EXPECT_EQ(side_by_side.status, 1);
   EXPECT_EQ(side_by_side.status, one_by_one.status);
   EXPECT_EQ(side_by_side.out, one_by_one.out);
-  EXPECT_EQ(side_by_side.err, one_by_one.err);
+  EXPECT_EQ(before_summary(side_by_side.err), before_summary(one_by_one.err));
+  EXPECT_TRUE(side_by_side.err.ends_with("run: sasm -w tree\n")) << side_by_side.err;
   EXPECT_NE(side_by_side.err.find("Permission denied"), std::string::npos);
   EXPECT_NE(side_by_side.err.find("is not a number"), std::string::npos);
   EXPECT_NE(side_by_side.err.find("cannot be read"), std::string::npos);
