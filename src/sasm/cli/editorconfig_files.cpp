@@ -48,9 +48,7 @@ std::string_view Trim(std::string_view text) {
 
 std::string Lower(std::string_view text) {
   std::string lower(text);
-  for (char& c : lower) {
-    c = common::AsciiLower(c);
-  }
+  std::ranges::transform(lower, lower.begin(), common::AsciiLower);
   return lower;
 }
 

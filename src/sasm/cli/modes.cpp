@@ -1,6 +1,7 @@
 #include "sasm/cli/modes.h"
 
 #include <algorithm>
+#include <utility>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -93,8 +94,10 @@ class Reporter {
     }
     output_failed_ = true;
   }
-  /// From now on records what is reported into EVENTS, or, with nothing, prints it again.
-  void RecordInto(Events* events) { recording_ = events; }
+  /// From now on keeps what is reported, to be taken with TakeRecorded, or, when off, prints it.
+  void SetRecording(bool on) { recording_ = on; }
+  /// What was kept since the last call.
+  Events TakeRecorded() { return std::exchange(recorded_, {}); }
   /// Reports EVENTS as if they happened now.
   void Replay(const Events& events) {
     for (const Event& event : events) {
@@ -127,17 +130,18 @@ class Reporter {
     (void)std::fputs(("sasm: " + message + "\n").c_str(), stderr);
   }
   bool Record(Event event) {
-    if (recording_ == nullptr) {
+    if (!recording_) {
       return false;
     }
-    recording_->push_back(std::move(event));
+    recorded_.push_back(std::move(event));
     return true;
   }
 
   int status_ = kOk;
   bool output_failed_ = false;
   std::set<std::string> warned_;
-  Events* recording_ = nullptr;
+  bool recording_ = false;
+  Events recorded_;
 };
 
 /// Why a file could not be read, in words.
@@ -592,15 +596,16 @@ void Runner::CheckSideBySide(const std::vector<std::string>& files) {
     workers.emplace_back(work);
   }
   constexpr std::size_t kBatch = 64;  // layouts handed over at a time
+  reporter_.SetRecording(true);
   for (std::size_t i = 0; i < files.size(); ++i) {
-    reporter_.RecordInto(&reports[i]);
     layouts[i] = LayoutFor(files[i], files[i]);
+    reports[i] = reporter_.TakeRecorded();
     if ((i + 1) % kBatch == 0 || i + 1 == files.size()) {
       ready.store(i + 1);
       ready.notify_all();
     }
   }
-  reporter_.RecordInto(nullptr);
+  reporter_.SetRecording(false);
 
   std::exception_ptr failure;
   for (std::size_t i = 0; i < files.size(); ++i) {
