@@ -1,7 +1,6 @@
 #include "sasm/cli/modes.h"
 
 #include <algorithm>
-#include <utility>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -14,6 +13,7 @@
 #include <set>
 #include <span>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "common/atomic_file.h"
