@@ -7,7 +7,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 megabytes=${1:-100}
 
-"$root/scripts/setup.sh" cmake ninja-build g++ libacl1-dev libattr1-dev indent hyperfine time python3
+"$root/scripts/setup.sh" bench
 cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVEMLO_TESTS=OFF >/dev/null
 cmake --build "$root/build/release" -j "$(nproc)" >/dev/null
 bin=$root/build/release
@@ -180,3 +180,45 @@ for input in real messy; do
     "$(peak_kib "$bin/sasm" -noasm -tabs "$input.asm")" "$(peak_kib cp "$input.asm" copy.asm)"
 done
 echo "(real code: $real_name)"
+
+# sasm --check over a folder of 10,000 small sources (100 folders of 100), in wall time, against
+# the sasm of BASE (main unless VEMLO_BENCH_BASE names another commit), built from a clean copy of
+# it here: the walk, the .editorconfig look-ups (remembered a folder at a time) and the comparing
+# on every core. Both see the same tree, with one .editorconfig at its top; both print the same.
+bench_check_tree() {
+  local base=${VEMLO_BENCH_BASE:-main}
+  local base_src=$scratch/base-src base_build=$scratch/base-build
+  mkdir -p "$base_src"
+  git -C "$root" archive "$base" | tar -x -C "$base_src"
+  "$root/scripts/setup.sh" libeditorconfig-dev libdtl-dev
+  cmake -S "$base_src" -B "$base_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVEMLO_TESTS=OFF \
+    >/dev/null
+  cmake --build "$base_build" -j "$(nproc)" --target sasm >/dev/null
+  local sources=("$root"/examples/*.asm "$root"/tests/sasm/corpus/*.asm)
+  mkdir tree
+  printf 'root = true\n[*.{asm,inc}]\nindent_style = space\n' >tree/.editorconfig
+  local n=0
+  for ((folder = 0; folder < 100; folder++)); do
+    mkdir "tree/f$folder"
+    for ((file = 0; file < 100; file++, n++)); do
+      cp "${sources[n % ${#sources[@]}]}" "tree/f$folder/s$file.asm"
+    done
+  done
+  # Both answer alike, or the comparison means nothing.
+  cmp <("$base_build/sasm" --check tree 2>&1; echo "status $?") \
+    <("$bin/sasm" --check tree 2>&1; echo "status $?") >/dev/null ||
+    { echo "sasm --check tree answers differently from $base's" >&2; return 1; }
+  : >rounds
+  for round in 1 2 3 4 5; do
+    hyperfine -N -i --warmup 2 --runs 10 --export-csv runs.csv \
+      "$base_build/sasm --check tree" "$bin/sasm --check tree" >/dev/null 2>&1
+    read -r base_s new_s < <(medians runs.csv)
+    echo "$(ratio "$new_s" "$base_s") $new_s $base_s" >>rounds
+  done
+  read -r middle_ratio new_s base_s < <(middle_round)
+  printf 'sasm --check on 10,000 small sources: median %.1f ms, %s'"'"'s %.1f ms, ratio %s (aim: at most 0.5; rounds: %s)\n' \
+    "$(awk -v s="$new_s" 'BEGIN { print s * 1000 }')" "$base" \
+    "$(awk -v s="$base_s" 'BEGIN { print s * 1000 }')" "$middle_ratio" "$(all_rounds)"
+  rm -rf tree
+}
+bench_check_tree

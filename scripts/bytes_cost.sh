@@ -8,7 +8,7 @@
 # Usage: scripts/bytes_cost.sh [FILE...]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/setup.sh" cmake ninja-build g++ libacl1-dev libattr1-dev libdtl-dev libgtest-dev valgrind
+"$root/scripts/setup.sh" bytes-cost
 build=$root/build/bytes-cost
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVEMLO_TESTS=ON >/dev/null
 cmake --build "$build" --target bytes_cost >/dev/null

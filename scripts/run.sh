@@ -1,28 +1,47 @@
 #!/usr/bin/env bash
-# Sets up what is missing, builds vemlo, and runs it: on FILE with any extra words when given,
-# otherwise as a demonstration on a scratch copy of the bundled examples.
+# Installs what is missing (the role "run" of scripts/packages), builds vemlo and sasm in
+# build/release, and runs vemlo: on FILE with any extra words when given, with the built programs
+# first on PATH; otherwise as a demonstration on copies of examples/ in build/demo/, each shown
+# as a diff of its backup and its formatted text.
 # Usage: scripts/run.sh [FILE [words...]]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+build=$root/build/release
+say() { echo "run.sh: $*" >&2; }
 
-"$root/scripts/setup.sh" cmake ninja-build g++ indent
-cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVEMLO_TESTS=OFF >/dev/null
-cmake --build "$root/build/release" -j "$(nproc)" >/dev/null
-vemlo=$root/build/release/vemlo
+"$root/scripts/setup.sh" run
+
+say "configuring $build"
+if ! configured=$(cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DVEMLO_TESTS=OFF 2>&1); then
+  echo "$configured" >&2
+  exit 1
+fi
+[ -x "$build/vemlo" ] || say "building vemlo and sasm (a minute or two on two cores the first time)"
+# Ninja prints a line for each step; one that is up to date says only that.
+if ! cmake --build "$build" -j "$(nproc)" | { grep -v '^ninja: no work to do' || true; } >&2; then
+  exit 1
+fi
+export PATH=$build:$PATH
 
 if [ $# -gt 0 ]; then
-  exec "$vemlo" "$@"
+  exec vemlo "$@"
 fi
 
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-cp "$root"/examples/* "$scratch/"
-cd "$scratch"
+demo=$root/build/demo
+rm -rf "$demo"
+mkdir -p "$demo"
+cp "$root"/examples/* "$demo/"
+cd "$demo"
 for example in *; do
+  echo
   echo "== vemlo $example"
   status=0
-  PATH="$root/build/release:$PATH" "$vemlo" "$example" || status=$?
+  vemlo "$example" || status=$?
   echo "(exit status $status)"
-  echo "-- $example now reads:"
-  cat "$example"
+  backup=${example%.*}.000
+  echo "== what changed: diff -u $backup $example"
+  diff -u "$backup" "$example" || true
 done
+echo
+echo "The examples as formatted, and their backups, are in $demo/."

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -85,8 +86,9 @@ class File {
 
 /// Opens the regular file PATH for reading, in binary mode. Not open, with errno set, if PATH is
 /// missing, cannot be read or is not a regular file (EISDIR for a folder, EINVAL for a pipe, a
-/// device or the like); never blocks on a pipe or a device.
-[[nodiscard]] File OpenForReading(const std::string& path);
+/// device or the like); never blocks on a pipe or a device. A path longer than the system takes
+/// in one piece is opened folder by folder. With STAMP, the open file's stamp is put there too.
+[[nodiscard]] File OpenForReading(const std::string& path, FileStamp* stamp = nullptr);
 
 /// Opens the output file at PATH for reading, to take it over: not open (errno set) when PATH is a
 /// symbolic link, not a regular file, or, where files have owners, not this process's user's.
@@ -110,6 +112,55 @@ class File {
 /// or nothing if the folder cannot be listed.
 [[nodiscard]] std::optional<std::vector<std::string>> ListFolder(const std::string& folder);
 
+/// What a folder entry is, as a walk sees it: links are not followed.
+enum class EntryKind { File, Folder, Link, Other, Unknown };
+
+/// One entry of a folder.
+struct FolderEntry {
+  std::string name;
+  EntryKind kind = EntryKind::Unknown;
+  int error = 0;  // why the kind could not be learned, when it is Unknown
+};
+
+/// The entries of FOLDER (a path, "" for the current folder) but "." and "..", each with its kind,
+/// or nothing (errno set) if the folder cannot be listed. A folder deeper than the system's longest
+/// path is reached folder by folder.
+[[nodiscard]] std::optional<std::vector<FolderEntry>> ListFolderEntries(const std::string& folder);
+
+/// How long a temporary file of these programs may go unchanged before a later run takes it for
+/// what a killed run left behind.
+inline constexpr int kStaleTemporarySeconds = 3600;
+
+/// Removes, in FOLDER ("" for the current folder), the temporary files that CopyFileTo and
+/// CreateTemporaryBeside name, where they are regular files of this process's user that have not
+/// changed (nor had their times set) for kStaleTemporarySeconds before NOW (seconds since the
+/// epoch; the clock's time when not given): what a run killed half-way left behind. Nothing else
+/// is touched, the old text a write in place keeps (kRescuePrefix) included. How many it removed.
+std::size_t RemoveStaleTemporaries(const std::string& folder,
+                                   std::optional<std::int64_t> now = std::nullopt);
+
+/// Who holds the name where a formatter will write a file of its own (GNU indent's FILE~).
+enum class NameHolder {
+  Nobody,   // nothing is there
+  OwnFile,  // a regular file of this process's user, with one link, not a symbolic link
+  Other,    // a symbolic link, another user's file, a file with more links, a folder, ...
+};
+
+/// Who holds PATH; links are not followed.
+[[nodiscard]] NameHolder WhoHolds(const std::string& path);
+
+/// Takes away every right of others to the own file at PATH (a link is not followed): a formatter
+/// that writes a copy of a source into it then exposes nothing. True if it worked.
+[[nodiscard]] bool MakePrivate(const std::string& path);
+
+/// Creates the file PATH, empty and open to this user alone, only if nothing at all is there: a
+/// name claimed before a program writes a copy of something private under it. Its stamp, or nothing
+/// (errno set; EEXIST when the name is taken).
+[[nodiscard]] std::optional<FileStamp> ClaimName(const std::string& path);
+
+/// Removes the file at PATH if it is still the one STAMP describes (a claimed name left unused).
+void RemoveIfUnchanged(const std::string& path, const FileStamp& stamp);
+
 /// True if anything at all is at PATH: a file of any kind, a folder, or a symbolic link, even a
 /// dangling one.
 [[nodiscard]] bool PathTaken(const std::string& path);
@@ -128,12 +179,15 @@ struct CopyOutcome {
 };
 
 /// Copies FROM to TO, carrying FROM's permission bits, modification time, and where the platform
-/// has them its ACL and extended attributes. The copy is written under a temporary name beside TO,
-/// synced to the disk, and only then given the name TO, with its folder synced after: TO only ever
-/// names a whole, durable copy. With IfExists::Fail a taken name (anything at all, a dangling link
-/// too) gives NameTaken and is left alone; with IfExists::Replace the copy takes its place. When
-/// an interrupt is held pending (see HeldInterrupts) the copy stops with Interrupted. Whatever the
-/// result, nothing is left behind under any other name.
+/// has them its group, ACL and extended attributes. The copy is never readable by more users than
+/// FROM: it is made private to this user and given FROM's group and ACL before a byte is written,
+/// and where FROM's group cannot be given, its group gets no rights (as cp -p does). The copy is
+/// written under a temporary name beside TO, synced to the disk, and only then given the name TO,
+/// with its folder synced after: TO only ever names a whole, durable copy. With IfExists::Fail a
+/// taken name (anything at all, a dangling link too) gives NameTaken and is left alone; with
+/// IfExists::Replace the copy takes its place. When an interrupt is held pending (see
+/// HeldInterrupts) the copy stops with Interrupted. Whatever the result, nothing is left behind
+/// under any other name.
 [[nodiscard]] CopyOutcome CopyFileTo(const std::string& from, const std::string& to,
                                      IfExists if_exists);
 
@@ -151,8 +205,10 @@ struct NamedFile {
 };
 
 /// Creates a new, empty file in the folder of PATH under a name of its own, open for writing in
-/// binary mode, with the permission bits of the file at MODE_FROM where the platform has them.
-/// Nothing, with errno set, if it cannot be made. The caller removes the name when done with it.
+/// binary mode, with the permission bits, group and ACL of the file at MODE_FROM where the platform
+/// has them, so that no one may read it who may not read MODE_FROM (where the group cannot be
+/// given, the group gets no rights). Nothing, with errno set, if it cannot be made. The caller
+/// removes the name when done with it.
 [[nodiscard]] std::optional<NamedFile> CreateTemporaryBeside(const std::string& path,
                                                              const std::string& mode_from);
 
@@ -169,6 +225,9 @@ struct ReplaceOutcome {
   std::string reason;  // why it failed, in words
 };
 
+/// How the name of the copy that a write in place keeps of the old text starts.
+inline constexpr std::string_view kRescuePrefix = ".vemlo-old-";
+
 /// Puts the text of REPLACEMENT (the open file named REPLACEMENT_NAME, in TARGET's folder) at
 /// TARGET, keeping everything of TARGET that is not its text, and durably.
 /// - TARGET must still be the file EXPECTED describes; otherwise nothing changes (TargetChanged).
@@ -177,7 +236,9 @@ struct ReplaceOutcome {
 ///   extended attributes; on Windows what ReplaceFile keeps) and TARGET is a regular file with one
 ///   link, REPLACEMENT is renamed over it in one step, if REPLACEMENT_NAME still names REPLACEMENT
 ///   just before. Otherwise (another owner, more links, a symbolic link) the text is written into
-///   TARGET in place and REPLACEMENT_NAME removed.
+///   TARGET in place and REPLACEMENT_NAME removed. Before that write, a copy of TARGET's text,
+///   as private as TARGET, is synced beside it (kRescuePrefix and six characters); it is removed
+///   once the new text is synced, so that a run killed half-way leaves the old text there.
 /// On Failed, TARGET keeps its text (but for a write in place cut short by the system) and
 /// REPLACEMENT_NAME stays.
 [[nodiscard]] ReplaceOutcome ReplaceKeepingMetadata(const std::string& target,
@@ -222,21 +283,35 @@ struct Lock {
   int interrupted_by = 0;  // the interrupt that came while waiting for it, if one did
 };
 
+/// How long LockExclusively waits before it tells its caller that someone else holds the file.
+inline constexpr int kLockPatienceMilliseconds = 1000;
+
 /// Waits until this process alone may work on the file at PATH (an advisory lock, which other
 /// runs of the same programs respect), and holds it until the Lock goes. If PATH is replaced by
-/// another file while waiting, the new file is locked. Stops waiting when an interrupt is held
-/// pending. Where the file cannot be locked (or on Windows) it goes on without the lock.
-[[nodiscard]] Lock LockExclusively(const std::string& path);
+/// another file while waiting, the new file is locked. Calls WAITING once when the lock has been
+/// held by someone else for kLockPatienceMilliseconds, and goes on waiting. Stops waiting when an
+/// interrupt is held pending. Only a regular file is opened to be locked; where the file cannot be
+/// locked (or on Windows) it goes on without the lock.
+[[nodiscard]] Lock LockExclusively(const std::string& path,
+                                   const std::function<void()>& waiting = {});
 
 /// How a command ended.
 struct CommandOutcome {
   int interrupted_by = 0;  // the interrupt that ended it, if one did
 };
 
+/// Whether the files a command makes are kept private.
+enum class NewFiles { AsUsual, Private };
+
 /// Runs LINE through the command interpreter and waits until it has finished. The child inherits
 /// the standard streams, the environment and the current folder; its status is not used. On
 /// POSIX systems it runs as /bin/sh -c LINE in a process group of its own, to which the held
-/// interrupts that reach this process are passed on.
-[[nodiscard]] CommandOutcome RunCommand(const std::string& line);
+/// interrupts that reach this process are passed on, and the wait lasts until every process of
+/// that group is gone, so that nothing the command started still writes when it returns. On
+/// Windows the folder of this program comes first on the PATH it inherits, so that a program kept
+/// beside this one is found first. With NewFiles::Private the command runs with the file-creation
+/// mask 077: what it creates only its user may read (files it rewrites keep their own mode).
+[[nodiscard]] CommandOutcome RunCommand(const std::string& line,
+                                        NewFiles new_files = NewFiles::AsUsual);
 
 }  // namespace common

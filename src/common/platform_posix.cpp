@@ -4,12 +4,15 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/acl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -48,18 +51,70 @@ class RemoveUnlessKept {
   bool kept_ = false;
 };
 
-int OpenNoIntr(const char* path, int flags, mode_t mode = 0) {
+int OpenAtNoIntr(int folder, const char* path, int flags, mode_t mode = 0) {
   int fd;
   do {
-    fd = ::open(path, flags | O_CLOEXEC | O_NOCTTY, mode);
+    fd = ::openat(folder, path, flags | O_CLOEXEC | O_NOCTTY, mode);
   } while (fd < 0 && errno == EINTR);
   return fd;
 }
 
+int OpenNoIntr(const char* path, int flags, mode_t mode = 0) {
+  return OpenAtNoIntr(AT_FDCWD, path, flags, mode);
+}
+
+/// Opens PATH as OpenNoIntr does, also when it is longer than the system takes in one piece: the
+/// folders are then opened a stretch at a time, each stretch shorter than PATH_MAX.
+int OpenLongPath(const std::string& path, int flags, mode_t mode = 0) {
+  if (path.size() < PATH_MAX) {
+    return OpenNoIntr(path.c_str(), flags, mode);
+  }
+  File folder;
+  std::string_view rest = path;
+  if (rest.starts_with('/')) {
+    folder = File(OpenNoIntr("/", O_PATH | O_DIRECTORY));
+    rest.remove_prefix(1);
+  }
+  while (rest.size() >= PATH_MAX) {
+    const std::size_t cut = rest.substr(0, PATH_MAX - 1).rfind('/');
+    if (cut == std::string_view::npos || cut == 0) {
+      errno = ENAMETOOLONG;  // one name longer than any the system takes
+      return -1;
+    }
+    const std::string stretch(rest.substr(0, cut));
+    File next(OpenAtNoIntr(folder.IsOpen() ? folder.Get() : AT_FDCWD, stretch.c_str(),
+                           O_PATH | O_DIRECTORY));
+    if (!next.IsOpen()) {
+      return -1;
+    }
+    folder = std::move(next);
+    rest.remove_prefix(cut + 1);
+  }
+  return OpenAtNoIntr(folder.IsOpen() ? folder.Get() : AT_FDCWD, std::string(rest).c_str(), flags,
+                      mode);
+}
+
 /// A pattern for mkostemp beside PATH. It does not grow with PATH's own name, so that a name at the
 /// system's length limit still has room for its temporary sibling.
-std::string TemporaryPattern(const std::string& path) {
-  return path.substr(0, FolderLength(path)) + ".vemlo-XXXXXX";
+std::string TemporaryPattern(const std::string& path, std::string_view prefix = ".vemlo-") {
+  return path.substr(0, FolderLength(path)) + std::string(prefix) + "XXXXXX";
+}
+
+/// True if NAME is one that TemporaryPattern's default gives: ".vemlo-" and six characters of
+/// mkostemp's.
+bool IsTemporaryName(std::string_view name) {
+  constexpr std::string_view kPrefix = ".vemlo-";
+  if (name.size() != kPrefix.size() + 6 || !name.starts_with(kPrefix)) {
+    return false;
+  }
+  for (const char c : name.substr(kPrefix.size())) {
+    const bool letter_or_digit =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (!letter_or_digit) {
+      return false;
+    }
+  }
+  return true;
 }
 
 FileStamp StampFrom(const struct stat& info) {
@@ -117,6 +172,28 @@ bool CopyAclAndAttributes(const std::string& from_path, const File& from,
   return acl && attributes;
 }
 
+/// Makes the new, empty file COPY (named COPY_NAME, still private to this user) as open as SOURCE
+/// (the file at SOURCE_PATH, described by INFO) and no more, before a byte of SOURCE's text goes
+/// into it: SOURCE's group, ACL and extended attributes, then its permission bits. Where the
+/// group cannot be given, the group gets no rights (as cp -p does); where SOURCE has an ACL that
+/// cannot be given, only this user keeps any. A file system without ACLs or attributes still
+/// holds a whole copy, so only the protection is weighed here.
+void GiveAccessOf(const std::string& source_path, const File& source, const struct stat& info,
+                  const std::string& copy_name, File& copy) {
+  mode_t allowed = 0777;
+  struct stat own {};
+  if (::fstat(copy.Get(), &own) != 0 ||
+      (own.st_gid != info.st_gid &&
+       ::fchown(copy.Get(), static_cast<uid_t>(-1), info.st_gid) != 0)) {
+    allowed &= ~mode_t{070};
+  }
+  if (!CopyAclAndAttributes(source_path, source, copy_name, copy) &&
+      ::acl_extended_fd(source.Get()) == 1) {
+    allowed &= 0700;
+  }
+  (void)::fchmod(copy.Get(), info.st_mode & allowed);
+}
+
 /// Gives the name TO to the whole file TEMP, failing with EEXIST when anything is at TO already.
 bool NameWithoutReplacing(const std::string& temp, const std::string& to) {
   if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
@@ -153,22 +230,20 @@ bool CarryMetadata(const std::string& target, const struct stat& info, const Fil
   return ::fchmod(replacement.Get(), info.st_mode & 07777) == 0;
 }
 
-/// Writes the whole of REPLACEMENT into TARGET from its start, then cuts TARGET to that length and
-/// syncs it. The room is claimed first, so that a full disk stops it before a byte is changed.
-bool WriteInPlace(File& target, File& replacement) {
-  struct stat info {};
-  if (::fstat(replacement.Get(), &info) != 0 || !replacement.Rewind()) {
-    return false;
-  }
-  const int claimed = ::posix_fallocate(target.Get(), 0, info.st_size);
-  if (claimed != 0 && claimed != EOPNOTSUPP && claimed != EINVAL) {
-    errno = claimed;
-    return false;
-  }
+/// Claims the room for SIZE bytes in TARGET without changing its size, so that a full disk stops a
+/// write in place before a byte is changed. A file system that cannot claim room goes without.
+bool ReserveRoom(const File& target, off_t size) {
+  return size == 0 || ::fallocate(target.Get(), FALLOC_FL_KEEP_SIZE, 0, size) == 0 ||
+         errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL;
+}
+
+/// Writes the whole of REPLACEMENT (SIZE bytes) into TARGET from its start, then cuts TARGET to
+/// that length and syncs it.
+bool WriteInPlace(File& target, File& replacement, off_t size) {
   // Once begun, the write goes to its end: stopped half-way, it would leave the source cut.
-  return ::lseek(target.Get(), 0, SEEK_SET) == 0 &&
+  return replacement.Rewind() && ::lseek(target.Get(), 0, SEEK_SET) == 0 &&
          CopyContents(replacement, target, OnInterrupt::GoOn) &&
-         ::ftruncate(target.Get(), info.st_size) == 0 && target.Sync();
+         ::ftruncate(target.Get(), size) == 0 && target.Sync();
 }
 
 /// The set of the three interrupts.
@@ -240,9 +315,9 @@ bool File::Close() {
   return ::close(Release()) == 0;
 }
 
-File OpenForReading(const std::string& path) {
+File OpenForReading(const std::string& path, FileStamp* stamp) {
   // O_NONBLOCK: opening a pipe or a device must not wait; the look at the open file comes after.
-  File file(OpenNoIntr(path.c_str(), O_RDONLY | O_NONBLOCK));
+  File file(OpenLongPath(path, O_RDONLY | O_NONBLOCK));
   struct stat info {};
   if (!file.IsOpen()) {
     return file;
@@ -254,8 +329,10 @@ File OpenForReading(const std::string& path) {
     errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
     return File();
   }
-  // Reads of a regular file never wait anyway; clear the flag for tidiness.
-  (void)::fcntl(file.Get(), F_SETFL, ::fcntl(file.Get(), F_GETFL) & ~O_NONBLOCK);
+  // Reads of a regular file never wait anyway: the flag can stay.
+  if (stamp != nullptr) {
+    *stamp = StampFrom(info);
+  }
   return file;
 }
 
@@ -308,6 +385,139 @@ std::optional<std::vector<std::string>> ListFolder(const std::string& folder) {
   return names;
 }
 
+namespace {
+
+using Folder = std::unique_ptr<DIR, int (*)(DIR*)>;
+
+/// FOLDER open for listing ("" for the current folder), or null with errno set.
+Folder OpenFolder(const std::string& folder) {
+  File fd(OpenLongPath(folder.empty() ? "." : folder, O_RDONLY | O_DIRECTORY));
+  if (!fd.IsOpen()) {
+    return Folder(nullptr, ::closedir);
+  }
+  Folder dir(::fdopendir(fd.Get()), ::closedir);
+  if (dir) {
+    (void)fd.Release();  // the stream owns it now
+  }
+  return dir;
+}
+
+EntryKind KindOf(mode_t mode) {
+  if (S_ISREG(mode)) {
+    return EntryKind::File;
+  }
+  if (S_ISDIR(mode)) {
+    return EntryKind::Folder;
+  }
+  return S_ISLNK(mode) ? EntryKind::Link : EntryKind::Other;
+}
+
+}  // namespace
+
+std::optional<std::vector<FolderEntry>> ListFolderEntries(const std::string& folder) {
+  const Folder dir = OpenFolder(folder);
+  if (!dir) {
+    return std::nullopt;
+  }
+  std::vector<FolderEntry> entries;
+  errno = 0;
+  while (const struct dirent* entry = ::readdir(dir.get())) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") {
+      continue;
+    }
+    FolderEntry& seen = entries.emplace_back(FolderEntry{std::string(name)});
+    switch (entry->d_type) {
+      case DT_REG:
+        seen.kind = EntryKind::File;
+        break;
+      case DT_DIR:
+        seen.kind = EntryKind::Folder;
+        break;
+      case DT_LNK:
+        seen.kind = EntryKind::Link;
+        break;
+      case DT_UNKNOWN: {
+        // Some file systems do not say in the listing: ask the entry itself.
+        struct stat info {};
+        if (::fstatat(::dirfd(dir.get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
+          seen.kind = KindOf(info.st_mode);
+        } else {
+          seen.error = errno;
+        }
+        break;
+      }
+      default:
+        seen.kind = EntryKind::Other;
+    }
+    errno = 0;
+  }
+  if (errno != 0) {
+    return std::nullopt;
+  }
+  return entries;
+}
+
+std::size_t RemoveStaleTemporaries(const std::string& folder, std::optional<std::int64_t> now) {
+  const Folder dir = OpenFolder(folder);
+  if (!dir) {
+    return 0;
+  }
+  const std::int64_t stale_before =
+      now.value_or(std::chrono::duration_cast<std::chrono::seconds>(
+                       std::chrono::system_clock::now().time_since_epoch())
+                       .count()) -
+      kStaleTemporarySeconds;
+  std::size_t removed = 0;
+  while (const struct dirent* entry = ::readdir(dir.get())) {
+    if (!IsTemporaryName(entry->d_name)) {
+      continue;
+    }
+    struct stat info {};
+    if (::fstatat(::dirfd(dir.get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        // The change time, not the modification time, which a copy sets back to its source's.
+        S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && info.st_ctim.tv_sec < stale_before &&
+        ::unlinkat(::dirfd(dir.get()), entry->d_name, 0) == 0) {
+      ++removed;
+    }
+  }
+  return removed;
+}
+
+NameHolder WhoHolds(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) {
+    // A name too long to exist, or under something that is not a folder, holds nothing either.
+    const bool none = errno == ENOENT || errno == ENAMETOOLONG || errno == ENOTDIR;
+    return none ? NameHolder::Nobody : NameHolder::Other;
+  }
+  const bool own = S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && info.st_nlink == 1;
+  return own ? NameHolder::OwnFile : NameHolder::Other;
+}
+
+bool MakePrivate(const std::string& path) {
+  const File file(OpenNoIntr(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW));
+  struct stat info {};
+  return file.IsOpen() && ::fstat(file.Get(), &info) == 0 && S_ISREG(info.st_mode) &&
+         info.st_uid == ::geteuid() && ::fchmod(file.Get(), info.st_mode & 07700) == 0;
+}
+
+std::optional<FileStamp> ClaimName(const std::string& path) {
+  const File file(OpenNoIntr(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600));
+  struct stat info {};
+  if (!file.IsOpen() || ::fstat(file.Get(), &info) != 0) {
+    return std::nullopt;
+  }
+  return StampFrom(info);
+}
+
+void RemoveIfUnchanged(const std::string& path, const FileStamp& stamp) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && StampFrom(info) == stamp) {
+    (void)::unlink(path.c_str());
+  }
+}
+
 bool PathTaken(const std::string& path) {
   struct stat info {};
   return ::lstat(path.c_str(), &info) == 0;
@@ -333,13 +543,10 @@ CopyOutcome CopyFileTo(const std::string& from, const std::string& to, IfExists 
     return fail();
   }
   RemoveUnlessKept partial(temp);
+  GiveAccessOf(from, source, info, temp, copy);
   if (!CopyContents(source, copy, OnInterrupt::Stop)) {
     return fail();
   }
-  // The bytes are what the backup is for; a file system that cannot keep the mode, the times, the
-  // ACL or the extended attributes still holds a complete copy.
-  (void)CopyAclAndAttributes(from, source, temp, copy);
-  (void)::fchmod(copy.Get(), info.st_mode & 0777);
   const struct timespec times[2] = {info.st_atim, info.st_mtim};
   (void)::futimens(copy.Get(), times);
   if (!copy.Sync() || !copy.Close()) {
@@ -392,9 +599,11 @@ std::optional<NamedFile> CreateTemporaryBeside(const std::string& path,
   if (!file.IsOpen()) {
     return std::nullopt;
   }
+  // Private until it is as open as MODE_FROM: a file that cannot be looked at stays private.
+  const File from(OpenLongPath(mode_from, O_RDONLY | O_NONBLOCK));
   struct stat info {};
-  if (::stat(mode_from.c_str(), &info) == 0) {
-    (void)::fchmod(file.Get(), info.st_mode & 0777);
+  if (from.IsOpen() && ::fstat(from.Get(), &info) == 0 && S_ISREG(info.st_mode)) {
+    GiveAccessOf(mode_from, from, info, name, file);
   }
   return NamedFile{std::move(file), std::move(name)};
 }
@@ -443,18 +652,40 @@ ReplaceOutcome ReplaceKeepingMetadata(const std::string& target, const FileStamp
 
   // The name keeps its file, and with it the owner, the links and everything else.
   File in_place(OpenNoIntr(target.c_str(), O_WRONLY));
+  File old_text(OpenNoIntr(target.c_str(), O_RDONLY | O_NONBLOCK));
   struct stat open {};
-  if (!in_place.IsOpen() || ::fstat(in_place.Get(), &open) != 0) {
+  struct stat reading {};
+  if (!in_place.IsOpen() || !old_text.IsOpen() || ::fstat(in_place.Get(), &open) != 0 ||
+      ::fstat(old_text.Get(), &reading) != 0) {
     return system_failed();
   }
-  if (open.st_dev != info.st_dev || open.st_ino != info.st_ino) {
+  if (open.st_dev != info.st_dev || open.st_ino != info.st_ino || reading.st_dev != info.st_dev ||
+      reading.st_ino != info.st_ino) {
     return changed();
   }
   if (!NameRefersTo(replacement_name, replacement)) {
     return failed(kSwapped);
   }
-  if (!WriteInPlace(in_place, replacement) || !in_place.Close()) {
+  struct stat size {};
+  if (::fstat(replacement.Get(), &size) != 0 || !ReserveRoom(in_place, size.st_size)) {
     return system_failed();
+  }
+  // A write in place cut short would leave neither text: the old one is kept beside it until the
+  // new one is on the disk.
+  std::string rescue = TemporaryPattern(target, kRescuePrefix);
+  File copy(::mkostemp(rescue.data(), O_CLOEXEC));
+  if (!copy.IsOpen()) {
+    return failed("cannot keep a copy of its text beside it: " + ErrorText(errno));
+  }
+  RemoveUnlessKept kept(rescue);
+  GiveAccessOf(target, old_text, info, rescue, copy);
+  if (!CopyContents(old_text, copy, OnInterrupt::GoOn) || !copy.Sync() || !copy.Close() ||
+      !SyncFolderOf(rescue)) {
+    return failed("cannot keep a copy of its text beside it: " + ErrorText(errno));
+  }
+  if (!WriteInPlace(in_place, replacement, size.st_size) || !in_place.Close()) {
+    kept.Keep();  // the text in place may be cut: the copy is what is left of the old one
+    return failed(ErrorText(errno) + "; its old text is in \"" + rescue + "\"");
   }
   (void)RemoveFile(replacement_name);
   return ReplaceOutcome{ReplaceResult::Replaced, {}};
@@ -522,9 +753,16 @@ void EndByInterrupt(int signal) {
   ::_exit(128 + signal);
 }
 
-Lock LockExclusively(const std::string& path) {
+Lock LockExclusively(const std::string& path, const std::function<void()>& waiting) {
   Lock lock;
+  const auto start = std::chrono::steady_clock::now();
+  bool told = false;
   for (;;) {
+    // Only a regular file: opening a device may act on it.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+      return lock;
+    }
     File file(OpenNoIntr(path.c_str(), O_RDONLY | O_NONBLOCK));
     if (!file.IsOpen()) {
       return lock;
@@ -535,6 +773,12 @@ Lock LockExclusively(const std::string& path) {
       }
       if ((lock.interrupted_by = PendingInterrupt()) != 0) {
         return lock;
+      }
+      if (!told && waiting &&
+          std::chrono::steady_clock::now() - start >=
+              std::chrono::milliseconds(kLockPatienceMilliseconds)) {
+        told = true;
+        waiting();
       }
       const struct timespec pause = {0, 5000000};  // 5 ms
       (void)::nanosleep(&pause, nullptr);
@@ -550,7 +794,7 @@ Lock LockExclusively(const std::string& path) {
   }
 }
 
-CommandOutcome RunCommand(const std::string& line) {
+CommandOutcome RunCommand(const std::string& line, NewFiles new_files) {
   CommandOutcome outcome;
   // The child starts with the signals held back here given back, in a process group of its own,
   // so that an interrupt passed on reaches the formatter and not only the shell that started it.
@@ -574,13 +818,19 @@ CommandOutcome RunCommand(const std::string& line) {
   std::string command = line;
   char* const argv[] = {shell.data(), dash_c.data(), command.data(), nullptr};
   pid_t child = 0;
+  // The mask is the process's, and the child takes it at its start; it is given back at once.
+  const mode_t mask_before = ::umask(077);
+  (void)::umask(new_files == NewFiles::Private ? (mask_before | 077) : mask_before);
   const int spawned = ::posix_spawn(&child, "/bin/sh", nullptr, &attributes, argv, environ);
+  (void)::umask(mask_before);
   (void)::posix_spawnattr_destroy(&attributes);
 
   if (spawned == 0) {
     int status = 0;
+    bool reaped = false;
     for (;;) {
-      const struct timespec tick = {0, 100000000};  // 100 ms
+      // Once the shell is gone, what it started may still run in its group: a tighter look.
+      const struct timespec tick = {0, reaped ? 10000000 : 100000000};  // 10 or 100 ms
       const int signal = ::sigtimedwait(&waited, nullptr, &tick);
       if (signal == SIGINT || signal == SIGTERM || signal == SIGHUP) {
         (void)::kill(-child, signal);
@@ -588,8 +838,12 @@ CommandOutcome RunCommand(const std::string& line) {
           outcome.interrupted_by = signal;
         }
       }
-      const pid_t done = ::waitpid(child, &status, WNOHANG);
-      if (done == child || (done < 0 && errno != EINTR)) {
+      if (!reaped) {
+        const pid_t done = ::waitpid(child, &status, WNOHANG);
+        reaped = done == child || (done < 0 && errno != EINTR);
+      }
+      // Done when no process of the group is left.
+      if (reaped && ::kill(-child, 0) != 0) {
         break;
       }
     }

@@ -104,6 +104,53 @@ std::string FullPath(const std::string& path) {
   return full;
 }
 
+/// The folder of this program's own file, without a final separator but for a root ("C:\\"), or
+/// nothing if it cannot be had.
+std::string OwnFolder() {
+  std::string path(MAX_PATH, '\0');
+  for (;;) {
+    const DWORD written =
+        ::GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (written == 0) {
+      return {};
+    }
+    if (written < path.size()) {
+      path.resize(written);
+      break;
+    }
+    if (path.size() >= 65536) {
+      return {};
+    }
+    path.resize(path.size() * 2);  // cut short: again with more room
+  }
+  std::string folder = path.substr(0, FolderLength(path));
+  if (folder.size() > 3 && (folder.back() == '\\' || folder.back() == '/')) {
+    folder.pop_back();
+  }
+  return folder;
+}
+
+/// Puts this program's own folder first on PATH, once, so that the command interpreter finds the
+/// formatters kept beside it (sasm.exe in the zip) before any others, whichever folder the user
+/// runs it from; the command line itself stays as it is.
+void SearchOwnFolderFirst() {
+  std::string folder = OwnFolder();
+  if (folder.empty()) {
+    return;
+  }
+  if (folder.find(';') != std::string::npos) {
+    folder = '"' + folder + '"';
+  }
+  const char* const path = std::getenv("PATH");
+  const std::string rest = path == nullptr ? "" : path;
+  if (rest == folder || rest.rfind(folder + ";", 0) == 0) {
+    return;
+  }
+  const std::string entry = "PATH=" + folder + (rest.empty() ? "" : ";" + rest);
+  // _putenv copies the entry, into the C runtime's environment and the one children inherit.
+  (void)::_putenv(entry.c_str());
+}
+
 /// Writes the file at PATH through to the disk.
 bool FlushFile(const std::string& path) {
   const Handle file(::CreateFileA(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
@@ -161,12 +208,19 @@ std::string ErrorText(int error) {
   return text;
 }
 
-File OpenForReading(const std::string& path) {
+File OpenForReading(const std::string& path, FileStamp* stamp) {
   File file(::_open(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT));
   // A pipe or a device is not a disk file.
   if (file.IsOpen() && ::GetFileType(OsHandle(file)) != FILE_TYPE_DISK) {
     errno = EINVAL;
     return File();
+  }
+  if (file.IsOpen() && stamp != nullptr) {
+    const std::optional<FileStamp> own = file.Stamp();
+    if (!own) {
+      return File();
+    }
+    *stamp = *own;
   }
   return file;
 }
@@ -211,6 +265,77 @@ std::optional<std::vector<std::string>> ListFolder(const std::string& folder) {
     return std::nullopt;
   }
   return names;
+}
+
+std::optional<std::vector<FolderEntry>> ListFolderEntries(const std::string& folder) {
+  WIN32_FIND_DATAA found{};
+  std::string pattern = folder;
+  if (!pattern.empty() && FolderLength(pattern) != pattern.size()) {
+    pattern += '\\';
+  }
+  pattern += '*';
+  const Search search(::FindFirstFileA(pattern.c_str(), &found));
+  if (!search.Valid()) {
+    Failed();
+    return std::nullopt;
+  }
+  std::vector<FolderEntry> entries;
+  do {
+    const std::string_view name = found.cFileName;
+    if (name == "." || name == "..") {
+      continue;
+    }
+    EntryKind kind = EntryKind::File;
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+      kind = EntryKind::Link;
+    } else if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      kind = EntryKind::Folder;
+    }
+    entries.push_back(FolderEntry{std::string(name), kind});
+  } while (::FindNextFileA(search.Get(), &found));
+  if (::GetLastError() != ERROR_NO_MORE_FILES) {
+    Failed();
+    return std::nullopt;
+  }
+  return entries;
+}
+
+std::size_t RemoveStaleTemporaries(const std::string& /*folder*/,
+                                   std::optional<std::int64_t> /*now*/) {
+  // Files here have no owner to check, and an open temporary file cannot be removed anyway.
+  return 0;
+}
+
+NameHolder WhoHolds(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = ::GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? NameHolder::Nobody
+                                                                          : NameHolder::Other;
+  }
+  const DWORD not_plain = FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY;
+  return (attributes & not_plain) == 0 ? NameHolder::OwnFile : NameHolder::Other;
+}
+
+bool MakePrivate(const std::string& /*path*/) {
+  // A new file here takes its folder's ACL, as the source beside it did.
+  return true;
+}
+
+std::optional<FileStamp> ClaimName(const std::string& path) {
+  const Handle file(::CreateFileA(path.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, kShareAll,
+                                  nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.Valid()) {
+    Failed();
+    return std::nullopt;
+  }
+  return StampOfHandle(file.Get());
+}
+
+void RemoveIfUnchanged(const std::string& path, const FileStamp& stamp) {
+  if (StampOf(path) == stamp) {
+    (void)::DeleteFileA(path.c_str());
+  }
 }
 
 bool PathTaken(const std::string& path) {
@@ -341,11 +466,12 @@ void EndByInterrupt(int signal) {
   std::_Exit(128 + signal);
 }
 
-Lock LockExclusively(const std::string& /*path*/) {
+Lock LockExclusively(const std::string& /*path*/, const std::function<void()>& /*waiting*/) {
   return {};
 }
 
-CommandOutcome RunCommand(const std::string& line) {
+CommandOutcome RunCommand(const std::string& line, NewFiles /*new_files*/) {
+  SearchOwnFolderFirst();
   // The C runtime hands LINE to the interpreter that COMSPEC names, with "/c".
   (void)std::system(line.c_str());
   return {};

@@ -124,12 +124,11 @@ const Bytes* Bytes::For(Isa isa) {
 }
 
 const Bytes& Bytes::Widest() {
-  for (const Isa isa : {Isa::kAvx2, Isa::kSse2}) {
-    if (const Bytes* bytes = For(isa)) {
-      return *bytes;
-    }
+  const Bytes* widest = For(Isa::kAvx2);
+  if (widest == nullptr) {
+    widest = For(Isa::kSse2);
   }
-  return kPlain;
+  return widest != nullptr ? *widest : kPlain;
 }
 
 void OutputBuffer::Grow(std::size_t count) {

@@ -11,7 +11,8 @@
 //
 // What is read: MasksAt() reads the 64 bytes from P, which its caller guarantees readable (a
 // buffer that holds a text keeps 64 bytes of padding after it). Every other routine reads only the
-// bytes of the text it is given, never one before or after them.
+// bytes of the text it is given, never one before or after them; a FROM is at most the size of
+// the text.
 #pragma once
 
 #include <bit>
@@ -75,8 +76,7 @@ class Bytes {
   /// past the end of a text tell what the padding holds, and are the caller's to ignore.
   [[nodiscard]] ByteMasks MasksAt(const char* p) const { return routines_.masks_at(p); }
 
-  /// Where the first '\n' or '\r' of TEXT from FROM (at most TEXT's size) on stands, or the end
-  /// of TEXT.
+  /// Where the first '\n' or '\r' of TEXT from FROM on stands, or the end of TEXT.
   [[nodiscard]] std::size_t FindLineEnd(std::string_view text, std::size_t from) const {
     return routines_.find_line_end(text, from);
   }
@@ -203,7 +203,8 @@ inline constexpr std::uint64_t kHighBits = 0x8080808080808080u;
 
 /// Appends bytes at the end of a string through a pointer. The string is grown ahead of what is
 /// written, so that the many short pieces of a line are copied without a call each; meanwhile the
-/// string is the buffer's alone, and its size tells nothing: Size() does.
+/// string is the buffer's alone, and its size tells nothing: Size() does. A piece appended never
+/// lies in that string, which growing may move.
 class OutputBuffer {
  public:
   /// Appends at the end of OUT, and cuts OUT back to what is written when it goes.

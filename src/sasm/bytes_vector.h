@@ -3,7 +3,7 @@
 // here sits in an anonymous namespace: each file gets a copy of its own, and code built for AVX2
 // can never stand in, at link time, for code that a CPU without it runs.
 //
-// A vector type V has kSize bytes (16 or 32) and kAll, a bit for each; Load() reads kSize bytes,
+// A vector type V has kSize bytes (8, 16 or 32) and kAll, a bit for each; Load() reads kSize bytes,
 // Eq() marks the bytes equal to one, Continuations() the UTF-8 continuation bytes, Bits() gives
 // the top bit of each byte (bit I for byte I: a bit for each byte marked), and Narrower names the
 // next smaller vector type, if any.
@@ -95,7 +95,7 @@ struct V32 {
 #endif
 
 /// The bits set in BITS.
-int CountBits(std::uint64_t bits) {
+inline int CountBits(std::uint64_t bits) {
 #if defined(__POPCNT__)
   return std::popcount(bits);
 #else
@@ -126,32 +126,46 @@ class ComparedClasses {
   [[nodiscard]] std::uint32_t Rares() const {
     return (v_.Eq('<') | v_.Eq('\f') | v_.Eq('\v') | v_.Eq('\0') | v_.Eq('\x1a')).Bits();
   }
+  /// The bytes that decide where a comment starts: one movemask for both.
+  [[nodiscard]] std::uint32_t SemicolonsAndQuotes() const {
+    return (v_.Eq(';') | v_.Eq('\'') | v_.Eq('"') | v_.Eq('`')).Bits();
+  }
+  [[nodiscard]] std::uint32_t NotBlanks() const { return ~Blanks() & V::kAll; }
 
  private:
   V v_;
 };
 
+/// The CLASSES of the vectors of V from P on, one for each of AT.
+template <class V, class Classes, std::size_t... kAt>
+std::array<Classes, sizeof...(kAt)> ClassesAt(const char* p, std::index_sequence<kAt...> /*at*/) {
+  return {Classes(V::Load(p + kAt * V::kSize))...};
+}
+
+/// The bits that BITS_OF gives for each of CLASSES, joined into one mask, the first lowest.
+template <class V, class Classes, class BitsOf, std::size_t... kAt>
+std::uint64_t Join(const std::array<Classes, sizeof...(kAt)>& classes, BitsOf bits_of,
+                   std::index_sequence<kAt...> /*at*/) {
+  return ((std::uint64_t{bits_of(classes[kAt])} << (kAt * V::kSize)) | ...);
+}
+
 /// The masks of the 64 bytes from P, from the CLASSES of each vector of V of them. A class at a
 /// time, all vectors together: the bits of each are joined as soon as they are there.
 template <class V, class Classes>
 ByteMasks MasksOf(const char* p) {
-  return [p]<std::size_t... kAt>(std::index_sequence<kAt...>) {
-    const std::array<Classes, sizeof...(kAt)> classes{Classes(V::Load(p + kAt * V::kSize))...};
-    const auto join = [&classes](auto bits_of) {
-      return ((std::uint64_t{bits_of(classes[kAt])} << (kAt * V::kSize)) | ...);
-    };
-    return ByteMasks{
-        .line_end = join([](const Classes& c) { return c.LineEnds(); }),
-        .blank = join([](const Classes& c) { return c.Blanks(); }),
-        .tab = join([](const Classes& c) { return c.Tabs(); }),
-        .semicolon = join([](const Classes& c) { return c.Semicolons(); }),
-        .quote = join([](const Classes& c) { return c.Quotes(); }),
-        .comma = join([](const Classes& c) { return c.Commas(); }),
-        .high = join([](const Classes& c) { return c.Highs(); }),
-        .rare = join([](const Classes& c) { return c.Rares(); }),
-    };
-  }
-  (std::make_index_sequence<64 / V::kSize>());
+  constexpr auto kAt = std::make_index_sequence<64 / V::kSize>();
+  const auto classes = ClassesAt<V, Classes>(p, kAt);
+  const auto join = [&classes, kAt](auto bits_of) { return Join<V>(classes, bits_of, kAt); };
+  return {
+      .line_end = join([](const Classes& c) { return c.LineEnds(); }),
+      .blank = join([](const Classes& c) { return c.Blanks(); }),
+      .tab = join([](const Classes& c) { return c.Tabs(); }),
+      .semicolon = join([](const Classes& c) { return c.Semicolons(); }),
+      .quote = join([](const Classes& c) { return c.Quotes(); }),
+      .comma = join([](const Classes& c) { return c.Commas(); }),
+      .high = join([](const Classes& c) { return c.Highs(); }),
+      .rare = join([](const Classes& c) { return c.Rares(); }),
+  };
 }
 
 /// Where the first byte of TEXT from FROM on that MATCH marks stands, or the end of TEXT. MATCH
@@ -184,20 +198,21 @@ std::size_t FindFirst(std::string_view text, std::size_t from, Match match, Plai
   }
 }
 
-/// The column after COUNT bytes (at most 64) written from COLUMN, of which TABS marks the tabs
-/// and CONTINUATIONS the UTF-8 continuation bytes; neither marks a byte from COUNT on.
-Column AdvanceOver(Column column, std::uint64_t tabs, std::uint64_t continuations, int count,
-                   int tab_width) {
+/// The column after COUNT bytes (below 64) written from COLUMN, of which TABS marks the tabs and
+/// CONTINUATIONS the UTF-8 continuation bytes; neither marks a byte from COUNT on.
+inline Column AdvanceOver(Column column, std::uint64_t tabs, std::uint64_t continuations,
+                          unsigned count, int tab_width) {
+  // The bytes that take a column each: all but the continuation bytes and the tabs, which take
+  // what is left to their stop.
+  std::uint64_t ones = ((std::uint64_t{1} << count) - 1) & ~continuations & ~tabs;
   while (tabs != 0) {
-    const int before = std::countr_zero(tabs);
-    column += before - CountBits(continuations & ((std::uint64_t{1} << before) - 1));
+    const std::uint64_t before = tabs ^ (tabs - 1);  // the first tab and the bytes before it
+    column += CountBits(ones & before);
     column = (column / tab_width + 1) * tab_width;
-    // Past the tab; BEFORE is below 63, the vectors being narrower.
-    tabs >>= before + 1;
-    continuations >>= before + 1;
-    count -= before + 1;
+    ones &= ~before;
+    tabs &= ~before;
   }
-  return column + count - CountBits(continuations);
+  return column + CountBits(ones);
 }
 
 /// The display column after TEXT, written from COLUMN on, as plain::AdvanceColumn() counts it.
@@ -218,26 +233,10 @@ Column AdvanceColumn(Column column, std::string_view text, int tab_width) {
     const V v = V::Load(text.data() + at);
     column = AdvanceOver(column, v.Eq('\t').Bits() >> (from - at),
                          v.Continuations().Bits() >> (from - at),
-                         static_cast<int>(at + V::kSize - from), tab_width);
+                         static_cast<unsigned>(at + V::kSize - from), tab_width);
     from = at + V::kSize;
   }
   return column;
-}
-
-/// The bits of the line ends among the bytes of V.
-template <class V>
-std::uint32_t LineEnds(V v) {
-  return (v.Eq('\n') | v.Eq('\r')).Bits();
-}
-
-template <class V>
-std::uint32_t SemicolonsAndQuotes(V v) {
-  return (v.Eq(';') | v.Eq('\'') | v.Eq('"') | v.Eq('`')).Bits();
-}
-
-template <class V>
-std::uint32_t NotBlanks(V v) {
-  return ~(v.Eq(' ') | v.Eq('\t')).Bits() & V::kAll;
 }
 
 /// The routines over vectors of type V, with the masks of MASKS_AT.
@@ -249,18 +248,20 @@ constexpr Bytes::Routines RoutinesOver(Isa isa, ByteMasks (*masks_at)(const char
       .find_line_end =
           [](std::string_view text, std::size_t from) {
             return FindFirst<V>(
-                text, from, [](auto v) { return LineEnds(v); }, plain::FindLineEnd);
+                text, from, [](auto v) { return ComparedClasses(v).LineEnds(); },
+                plain::FindLineEnd);
           },
       .find_semicolon_or_quote =
           [](std::string_view text, std::size_t from) {
             return FindFirst<V>(
-                text, from, [](auto v) { return SemicolonsAndQuotes(v); },
+                text, from, [](auto v) { return ComparedClasses(v).SemicolonsAndQuotes(); },
                 plain::FindSemicolonOrQuote);
           },
       .skip_blanks =
           [](std::string_view text, std::size_t from) {
             return FindFirst<V>(
-                text, from, [](auto v) { return NotBlanks(v); }, plain::SkipBlanks);
+                text, from, [](auto v) { return ComparedClasses(v).NotBlanks(); },
+                plain::SkipBlanks);
           },
       .advance_column = AdvanceColumn<V>,
   };

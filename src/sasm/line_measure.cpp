@@ -18,56 +18,35 @@ Column WidthOf(std::string_view text, int tab_width, bool& plain) {
 
 /// Where the first field of OPERANDS in LINE ends, from their start: at its first comma, or at
 /// their end when there is none; npos when a tab comes first, whose width changes as the operands
-/// move, and the end with it. PADDED tells whether blanks stood together before it, WIDTH becomes
-/// its columns. Eight bytes at a time from the first blank, tab, quote or UTF-8 byte on.
+/// move, and the end with it. PADDED tells whether blanks stood together before it outside
+/// strings, WIDTH becomes its columns.
 std::size_t FirstFieldEnd(std::string_view line, Span operands, bool& padded, Column& width) {
-  Column continuations = 0;
-  bool after_blank = false;  // a blank outside a string stood before I
+  Column columns = 0;
+  bool after_blank = false;  // a blank outside a string stood just before
   std::size_t i = operands.begin;
-  // Most first fields are a register or a name, ending at a comma or the end of the operands:
-  // the bytes up to the first one that needs a closer look are fewer than the work of a word.
-  while (i < operands.end && !Is(line[i], kBlank | kQuote | kComma | kHigh)) {
-    ++i;
-  }
-  if (i < operands.end && line[i] == ',') {
-    width = static_cast<Column>(i - operands.begin);
-    return i - operands.begin;
-  }
-  while (i < operands.end) {
-    std::size_t count;
-    const std::uint64_t loaded = LoadAt(line, i, count);
-    count = std::min<std::size_t>(count, operands.end - i);
-    const std::uint64_t word = FirstBytes(loaded, count);
-    const std::uint64_t stops = HasByte(word, ',') | HasByte(word, '\t') | HasByte(word, '\'') |
-                                HasByte(word, '"') | HasByte(word, '`');
-    const std::size_t plain = stops == 0 ? count : FirstMarked(stops);
-    const std::uint64_t blanks = FirstBytes(BytesEqual(word, ' '), plain);
-    if ((blanks & (blanks >> 8)) != 0 || (after_blank && (blanks & 0x80) != 0)) {
-      padded = true;
-    }
-    continuations += ContinuationBytes(FirstBytes(word, plain));
-    i += plain;
-    if (plain == count) {
-      after_blank = ((blanks >> (plain * 8 - 1)) & 1) != 0;
-      continue;
-    }
-    if (line[i] == ',') {
-      break;
-    }
-    if (line[i] == '\t') {
+  while (i < operands.end && line[i] != ',') {
+    const char c = line[i];
+    if (c == '\t') {
       return std::string_view::npos;
     }
-    // A string: a tab in it counts as one before the comma.
-    const std::size_t close = SkipString(Slice(line, 0, operands.end), i);
-    for (; i < close; ++i) {
-      if (line[i] == '\t') {
-        return std::string_view::npos;
+    if (IsQuote(c)) {
+      // A tab in a string counts as one before the comma too.
+      const std::size_t close = SkipString(Slice(line, 0, operands.end), i);
+      for (; i < close; ++i) {
+        if (line[i] == '\t') {
+          return std::string_view::npos;
+        }
+        columns += IsContinuationByte(line[i]) ? 0 : 1;
       }
-      continuations += IsContinuationByte(line[i]) ? 1 : 0;
+      after_blank = false;
+      continue;
     }
-    after_blank = false;
+    padded = padded || (c == ' ' && after_blank);
+    after_blank = c == ' ';
+    columns += IsContinuationByte(c) ? 0 : 1;
+    ++i;
   }
-  width = static_cast<Column>(i - operands.begin) - continuations;
+  width = columns;
   return i - operands.begin;
 }
 

@@ -75,6 +75,22 @@ std::string PercentSign(std::string_view path) {
                "formatted.\n"});
 }
 
+std::string WaitingForLock(std::string_view path) {
+  return Join(
+      {"Warning:  \"", path, "\" is held by another program; waiting until it lets go of it.\n"});
+}
+
+std::string IndentBackupNotOwn(std::string_view indent_backup, std::string_view path) {
+  return Join({"Error:  \"", indent_backup,
+               "\" is a link or not a file of your own, and indent would write a copy of \"", path,
+               "\" into it; the file was not formatted.\n"});
+}
+
+std::string IndentBackupNotPrivate(std::string_view indent_backup, std::string_view reason) {
+  return Join({"Error:  could not keep \"", indent_backup, "\" private (", reason,
+               "); the file was not formatted.\n"});
+}
+
 std::string_view NoOutputFile() {
   return "Error:  Operation failed (no output file created).\n";
 }

@@ -33,6 +33,10 @@ namespace msg {
 [[nodiscard]] std::string BackupFileLine(std::string_view backup);
 [[nodiscard]] std::string BackupFailed(std::string_view backup, std::string_view reason);
 [[nodiscard]] std::string PercentSign(std::string_view path);
+[[nodiscard]] std::string WaitingForLock(std::string_view path);
+[[nodiscard]] std::string IndentBackupNotOwn(std::string_view indent_backup, std::string_view path);
+[[nodiscard]] std::string IndentBackupNotPrivate(std::string_view indent_backup,
+                                                 std::string_view reason);
 [[nodiscard]] std::string_view NoOutputFile();
 [[nodiscard]] std::string ReplaceFailed(std::string_view source, std::string_view output,
                                         std::string_view reason);

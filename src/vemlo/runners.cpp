@@ -1,5 +1,8 @@
 #include "vemlo/runners.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <functional>
 #include <optional>
 
 #include "common/paths.h"
@@ -56,25 +59,72 @@ struct Prepared {
 };
 
 /// The steps both runners take before the formatter runs: the command line for PATH, the source
-/// held, so that another run on it waits and neither copies it while the other rewrites it, and
-/// the backup. Nothing when the run stops there: after a message, or with INTERRUPTED_BY set.
+/// held, so that another run on it waits and neither copies it while the other rewrites it (saying
+/// so when the wait is long), what GUARD checks, and the backup. Nothing when the run stops there:
+/// after a message, or with INTERRUPTED_BY set.
 std::optional<Prepared> Prepare(std::string_view prefix,
                                 const std::vector<std::string>& extra_words,
-                                const std::string& path, int& interrupted_by) {
+                                const std::string& path, int& interrupted_by,
+                                const std::function<bool()>& guard) {
   std::optional<std::string> line = CommandLineFor(prefix, extra_words, path);
   if (!line) {
     return std::nullopt;
   }
-  Prepared prepared{std::move(*line), common::LockExclusively(path), {}};
-  if ((interrupted_by = prepared.lock.interrupted_by) != 0) {
+  Prepared prepared{std::move(*line),
+                    common::LockExclusively(path,
+                                            [&path] {
+                                              PrintOut(msg::WaitingForLock(path));
+                                              (void)std::fflush(stdout);
+                                            }),
+                    {}};
+  if ((interrupted_by = prepared.lock.interrupted_by) != 0 || !guard()) {
     return std::nullopt;
   }
+  // What a run killed half-way here left behind goes now.
+  (void)common::RemoveStaleTemporaries(path.substr(0, common::FolderLength(path)));
   prepared.backup = BackUpAndReport(path);
   if (!prepared.backup.made) {
     interrupted_by = prepared.backup.interrupted_by;
     return std::nullopt;
   }
   return prepared;
+}
+
+/// What the C runner did about indent's own backup of a source, its name with "~" added.
+struct IndentBackup {
+  bool safe = false;                         // indent may write its copy there
+  std::optional<common::FileStamp> claimed;  // the empty file made there, removed if left unused
+};
+
+/// GNU indent writes a copy of the source to PATH~, following a link there and keeping the mode
+/// of a file there. Only a file of the user's own takes that copy, and a private one: a name
+/// nothing holds is claimed with an empty private file, so that no one can put a link there
+/// before indent writes; a file of the user's own there is made private.
+IndentBackup GuardIndentBackup(const std::string& path) {
+  const std::string spare = path + "~";
+  IndentBackup guard;
+  switch (common::WhoHolds(spare)) {
+    case common::NameHolder::Nobody:
+      guard.claimed = common::ClaimName(spare);
+      if (!guard.claimed && errno == EEXIST) {
+        PrintOut(msg::IndentBackupNotOwn(spare, path));
+        return guard;
+      }
+      // Where the name cannot be made (a folder not the user's to write), no one else's link can
+      // be put there either by this user's rights; the backup says what happens next.
+      break;
+    case common::NameHolder::OwnFile:
+      if (!common::MakePrivate(spare)) {
+        PrintOut(msg::IndentBackupNotPrivate(spare, common::ErrorText(errno)));
+        return guard;
+      }
+      break;
+    case common::NameHolder::Other:
+      PrintOut(msg::IndentBackupNotOwn(spare, path));
+      return guard;
+  }
+  guard.safe = true;
+  return guard;
 }
 
 }  // namespace
@@ -86,24 +136,39 @@ int IndentCFile(const std::string& path, const std::vector<std::string>& extra_w
   }
   const std::string prefix = ConcatStrings(ConcatStrings("indent ", kCHouseStyle), " ");
   int interrupted_by = 0;
-  const std::optional<Prepared> prepared = Prepare(prefix, extra_words, path, interrupted_by);
+  IndentBackup indent_backup;
+  const std::optional<Prepared> prepared = Prepare(prefix, extra_words, path, interrupted_by, [&] {
+    indent_backup = GuardIndentBackup(path);
+    return indent_backup.safe;
+  });
   if (!prepared) {
+    if (indent_backup.claimed) {
+      common::RemoveIfUnchanged(path + "~", *indent_backup.claimed);
+    }
     return interrupted_by;
   }
-  return InterruptAfter(common::RunCommand(prepared->line));
+  // What indent makes (its FILE~) only the user may read; the file it rewrites keeps its mode.
+  const int interrupt =
+      InterruptAfter(common::RunCommand(prepared->line, common::NewFiles::Private));
+  if (indent_backup.claimed) {
+    common::RemoveIfUnchanged(path + "~", *indent_backup.claimed);
+  }
+  return interrupt;
 }
 
 int IndentAsmFile(const std::string& path, const std::vector<std::string>& extra_words) {
   int interrupted_by = 0;
   const std::optional<Prepared> prepared =
-      Prepare("sasm -noasm -tabs ", extra_words, path, interrupted_by);
+      Prepare("sasm -noasm -tabs ", extra_words, path, interrupted_by, [] { return true; });
   if (!prepared) {
     return interrupted_by;
   }
   const std::string output = ChangeExtension(path, ".apr");
   // An output left over from an earlier run must not pass for this run's.
   const std::optional<common::FileStamp> earlier = common::StampOf(output);
-  if (const int interrupt = InterruptAfter(common::RunCommand(prepared->line)); interrupt != 0) {
+  if (const int interrupt =
+          InterruptAfter(common::RunCommand(prepared->line, common::NewFiles::Private));
+      interrupt != 0) {
     return interrupt;
   }
   TakenOutput taken{common::OpenOwnOutput(output), prepared->backup.source};

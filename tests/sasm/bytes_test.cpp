@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <random>
 #include <string>
 #include <string_view>
@@ -31,6 +32,17 @@ std::string NameOf(Isa isa) {
   }
   return "Unknown";
 }
+
+}  // namespace
+
+// Instruction sets shown by name in the tests' listings.
+inline namespace byte_layer {
+void PrintTo(Isa isa, std::ostream* out) {
+  *out << NameOf(isa);
+}
+}  // namespace byte_layer
+
+namespace {
 
 /// A byte that a routine stops at, or that a count looks at.
 using BytePredicate = bool (*)(char c);

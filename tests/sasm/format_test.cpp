@@ -399,8 +399,8 @@ TEST(SasmCorpus, FormatsAsExpectedAndHoldsTheGuarantees) {
   }
 }
 
-TEST(SasmCorpus, TheReadmeShowsWhatSasmMakesOfItsExamples) {
-  const std::optional<std::string> readme = support::ReadFile(EXAMPLES_DIR "/../README.md");
+TEST(SasmCorpus, TheLayoutDocumentShowsWhatSasmMakesOfItsExamples) {
+  const std::optional<std::string> readme = support::ReadFile(EXAMPLES_DIR "/../docs/layout.md");
   ASSERT_TRUE(readme);
   // Each example: "Before:", a block of code, "After `sasm -noasm NAME`:" and a block of code.
   const std::string before_mark = "Before:\n\n```\n";
@@ -419,7 +419,7 @@ TEST(SasmCorpus, TheReadmeShowsWhatSasmMakesOfItsExamples) {
               readme->substr(after, after_end - after));
     ++examples;
   }
-  EXPECT_GT(examples, 0U) << "no example found: has the README's wording changed?";
+  EXPECT_GT(examples, 0U) << "no example found: has the wording of docs/layout.md changed?";
 }
 
 TEST(SasmCorpus, FeedingInAnyPiecesGivesTheSameText) {

@@ -57,7 +57,17 @@ void VemloWorld::InstallStandIns() const {
 RunResult VemloWorld::Vemlo(const std::vector<std::string>& args, const VemloRun& run) const {
   std::vector<std::string> argv = {"vemlo"};
   argv.insert(argv.end(), args.begin(), args.end());
-  return RunProgram(RunnableBy(run.run_as, VEMLO_BIN, programs_), argv, VemloOptions(run));
+#ifdef _WIN32
+  // vemlo.exe looks beside itself first, where the build keeps the real sasm.exe: a copy of its
+  // own runs the formatters of the world's PATH.
+  const std::string program = (fs::path(programs_) / "vemlo.exe").string();
+  if (!fs::exists(program)) {
+    CopyProgram(VEMLO_BIN, program);
+  }
+#else
+  const std::string program = RunnableBy(run.run_as, VEMLO_BIN, programs_);
+#endif
+  return RunProgram(program, argv, VemloOptions(run));
 }
 
 RunOptions VemloWorld::VemloOptions(const VemloRun& run) const {

@@ -150,6 +150,11 @@ struct RunOptions {
 /// True if this process runs as root, so that rights on files do not stop it (never on Windows).
 [[nodiscard]] bool RunningAsRoot();
 
+#ifndef _WIN32
+/// True if another user (nobody, as RunAs::Unprivileged runs) may read the file at PATH.
+[[nodiscard]] bool NobodyReads(const std::string& path);
+#endif
+
 /// TEXT with the line ends a text stream writes on this platform: CR LF on Windows, LF elsewhere.
 [[nodiscard]] std::string Native(std::string_view text);
 

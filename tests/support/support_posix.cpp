@@ -38,6 +38,12 @@ bool RunningAsRoot() {
   return ::geteuid() == 0;
 }
 
+bool NobodyReads(const std::string& path) {
+  RunOptions options;
+  options.run_as = RunAs::Unprivileged;
+  return RunProgram("/bin/cat", {"cat", path}, options).status == 0;
+}
+
 GuardedMemory::GuardedMemory(std::size_t size) {
   const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
   const std::size_t inner = (size + page - 1) / page * page;

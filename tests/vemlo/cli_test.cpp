@@ -572,6 +572,28 @@ TEST_F(VemloCli, AsmRunnerWithTheRealSasm) {
   }
 }
 
+#ifdef _WIN32
+// The zip keeps sasm.exe beside vemlo.exe: vemlo finds it there when run from another folder,
+// with neither on PATH, and the command line it runs stays the same.
+TEST_F(VemloCli, FindsTheSasmBesideItselfFromAnotherFolder) {
+  const TempDir app;
+  fs::copy_file(VEMLO_BIN, app / "vemlo.exe");
+  fs::copy_file(SASM_BIN, app / "sasm.exe");
+  const std::string original = ReadFile(EXAMPLES_DIR "/boot.asm").value_or("");
+  const std::string formatted = support::SasmFormatted(original, {"-noasm", "-tabs"});
+  ASSERT_NE(formatted, original);
+  WriteFile(W("boot.asm"), original);
+
+  ExpectRun(support::RunProgram(app / "vemlo.exe", {"vemlo", "boot.asm"},
+                                VemloOptions({.env = {"PATH=" + logs_}})),
+            kEcho + BackupLine("boot.000"), 0);
+  EXPECT_EQ(ReadFile(W("boot.asm")), formatted);
+  EXPECT_EQ(ReadFile(W("boot.000")), original);
+  EXPECT_FALSE(fs::exists(W("boot.apr")));
+  EXPECT_FALSE(FormatterArgs()) << "the stand-in on the world's PATH ran";
+}
+#endif
+
 // ---------------------------------------------------------------------------------------------
 // The real indent, which this machine has only on Linux.
 

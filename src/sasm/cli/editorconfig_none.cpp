@@ -1,14 +1,19 @@
-// The settings reading of a build without the EditorConfig library (the Windows builds): there
+// The settings reading of a build that reads no .editorconfig files (the Windows builds): there
 // are no .editorconfig settings, and nothing fails.
 #include "sasm/cli/settings.h"
 
 namespace sasm::cli {
 
+struct EditorConfig::Files {};
+
 bool ReadsEditorConfig() {
   return false;
 }
 
-ConfigReading ReadEditorConfig(const std::string& /*path*/) {
+EditorConfig::EditorConfig() = default;
+EditorConfig::~EditorConfig() = default;
+
+ConfigReading EditorConfig::Read(const std::string& /*path*/) {
   return {};
 }
 

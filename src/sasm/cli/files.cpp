@@ -2,38 +2,52 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
 #include "common/paths.h"
+#include "common/platform.h"
 
 namespace sasm::cli {
 namespace {
 
-namespace fs = std::filesystem;
+/// NAME in FOLDER, with the separator this platform writes.
+std::string InFolder(const std::string& folder, const std::string& name) {
+  if (common::FolderLength(folder) == folder.size()) {
+    return folder + name;  // "tree/" or "C:" already ends in one
+  }
+  return folder + common::kHere.back() + name;
+}
 
-void WalkInto(const fs::path& folder, Walk& walk) {
-  std::error_code error;
-  fs::directory_iterator it(folder, error);
-  for (; !error && it != fs::directory_iterator(); it.increment(error)) {
-    const fs::path& path = it->path();
-    const std::string name = path.filename().string();
-    if (name.starts_with('.')) {
+/// Adds what FOLDER holds to WALK: its sources to the files, its folders to PENDING.
+void Look(const std::string& folder, Walk& walk, std::vector<std::string>& pending) {
+  const auto entries = common::ListFolderEntries(folder);
+  if (!entries) {
+    walk.failures.push_back({folder, common::ErrorText(errno)});
+    return;
+  }
+  for (const common::FolderEntry& entry : *entries) {
+    if (entry.name.starts_with('.')) {
       continue;
     }
-    std::error_code kind_error;
-    const fs::file_status own = it->symlink_status(kind_error);
-    if (fs::is_directory(own)) {
-      WalkInto(path, walk);
-    } else if (IsSourceName(name)) {
-      // A file, a link to one, or something that cannot be read, which the reading reports.
-      if (!fs::is_symlink(own) || !fs::is_directory(it->status(kind_error))) {
-        walk.files.push_back(path.string());
-      }
+    std::string path = InFolder(folder, entry.name);
+    switch (entry.kind) {
+      case common::EntryKind::Folder:
+        pending.push_back(std::move(path));
+        break;
+      case common::EntryKind::File:
+      case common::EntryKind::Other:  // a pipe or a device: the reading reports it
+        if (IsSourceName(entry.name)) {
+          walk.files.push_back(std::move(path));
+        }
+        break;
+      case common::EntryKind::Link:  // named, not followed: it may lead anywhere
+        break;
+      case common::EntryKind::Unknown:  // it may be a source, or a folder of them
+        walk.failures.push_back({std::move(path), common::ErrorText(entry.error)});
+        break;
     }
-  }
-  if (error) {
-    walk.failures.push_back({folder.string(), error.message()});
   }
 }
 
@@ -49,13 +63,21 @@ bool IsSourceName(std::string_view name) {
 
 bool IsFolder(const std::string& path) {
   std::error_code error;
-  return fs::is_directory(path, error);
+  return std::filesystem::is_directory(path, error);
 }
 
 Walk WalkFolder(const std::string& folder) {
   Walk walk;
-  WalkInto(fs::path(folder), walk);
+  // A stack of the folders still to list, not a call a level: depth costs a name, not a frame.
+  std::vector<std::string> pending = {folder};
+  while (!pending.empty()) {
+    const std::string next = std::move(pending.back());
+    pending.pop_back();
+    Look(next, walk, pending);
+  }
   std::sort(walk.files.begin(), walk.files.end());
+  std::sort(walk.failures.begin(), walk.failures.end(),
+            [](const Walk::Failure& a, const Walk::Failure& b) { return a.path < b.path; });
   return walk;
 }
 

@@ -16,16 +16,18 @@ namespace sasm::cli {
 /// What a walk through a folder found.
 struct Walk {
   struct Failure {
-    std::string path;    // a folder that could not be read
+    std::string path;    // a folder that could not be read, or an entry of unknown kind
     std::string reason;  // why, in the system's words
   };
   std::vector<std::string> files;  // the sources, in byte order of their paths
-  std::vector<Failure> failures;
+  std::vector<Failure> failures;   // in byte order of their paths
 };
 
-/// The sources in FOLDER and its subfolders, named FOLDER/... : files for which IsSourceName holds,
-/// and links to them. Names that start with "." are passed over, folders and files alike, and
-/// links to folders are not followed, so that a walk never goes round in a loop.
+/// The sources in FOLDER and its subfolders, named FOLDER/... : files for which IsSourceName holds.
+/// Names that start with "." are passed over, folders and files alike. Symbolic links are passed
+/// over too, to files as to folders: a walk never goes round in a loop, nor writes through a link
+/// into a file outside the tree. An entry whose kind cannot be learned is a failure, never passed
+/// over in silence. Paths longer than the system takes in one piece are walked too.
 [[nodiscard]] Walk WalkFolder(const std::string& folder);
 
 }  // namespace sasm::cli

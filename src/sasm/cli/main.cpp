@@ -36,11 +36,8 @@ int main(int argc, char** argv) {
     (void)std::fputs("sasm (Vemlo) " VEMLO_VERSION "\n", stdout);
     return sasm::cli::kOk;
   }
-  // Held back while files are written, so that an interrupt never leaves one half made.
-  std::optional<common::HeldInterrupts> held;
-  if (sasm::cli::WritesFiles(options)) {
-    held.emplace();
-  }
+  // Interrupts are held back only while a file is written (see Run), so that one never leaves a
+  // file half made and a run that only reads ends at once.
   sasm::cli::RunEnd end;
   try {
     end = sasm::cli::Run(options);

@@ -16,12 +16,13 @@ struct RunEnd {
   int interrupted_by = 0;  // an interrupt held pending (see common::HeldInterrupts), or 0
 };
 
-/// True if the run OPTIONS ask for writes files (an .apr, or back into the sources): it should then
-/// run with the interrupts held, so that one never leaves a file half made.
+/// True if the run OPTIONS ask for writes files (an .apr, or back into the sources).
 [[nodiscard]] bool WritesFiles(const Options& options);
 
-/// Does what OPTIONS ask with every file, folder and standard input they name, in order. Between
-/// pieces of work it asks for an interrupt held pending, and stops with it.
+/// Does what OPTIONS ask with every file, folder and standard input they name, in order. While it
+/// writes a file it holds the interrupts back, and one that came meanwhile ends the process once
+/// the file is whole or gone; between pieces of work it asks for an interrupt held pending by the
+/// caller, and stops with it.
 [[nodiscard]] RunEnd Run(const Options& options);
 
 }  // namespace sasm::cli

@@ -2,6 +2,8 @@
 // source, then the command line, each over the one before.
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,16 +60,38 @@ struct ConfigPair {
 
 /// What the .editorconfig files say of one source.
 struct ConfigReading {
-  std::vector<ConfigPair> pairs;  // in the order the library gives them
-  std::string error;              // why they could not be read, if they could not
+  // In the order EditorConfig gives them; one list for the sources that match alike, never null.
+  std::shared_ptr<const std::vector<ConfigPair>> pairs =
+      std::make_shared<const std::vector<ConfigPair>>();
+  std::string error;  // why they could not be read, if they could not
 };
 
 /// Whether this build reads .editorconfig files at all (the Windows builds do not).
 [[nodiscard]] bool ReadsEditorConfig();
 
-/// The settings that the .editorconfig files in the folders above PATH (a source, which need not
-/// exist) give it; nothing, and no error, where ReadsEditorConfig() is false.
-[[nodiscard]] ConfigReading ReadEditorConfig(const std::string& path);
+/// The largest .editorconfig file taken; a larger one is refused, as no real one comes near it.
+inline constexpr std::size_t kLargestEditorConfig = std::size_t{1} << 20;
+
+/// The .editorconfig files of one run: each is read once, the first time a source below it asks,
+/// and remembered with the folder it is in, as are the folders that have none.
+class EditorConfig {
+ public:
+  EditorConfig();
+  EditorConfig(const EditorConfig&) = delete;
+  EditorConfig& operator=(const EditorConfig&) = delete;
+  ~EditorConfig();
+
+  /// The settings that the .editorconfig files in the folders above PATH (a source, which need not
+  /// exist) give it, as the EditorConfig rules match their sections against its whole path;
+  /// nothing, and no error, where ReadsEditorConfig() is false. Only a missing file is passed
+  /// over: one that is not a regular file, larger than kLargestEditorConfig, or cannot be read or
+  /// understood gives an error that names it.
+  [[nodiscard]] ConfigReading Read(const std::string& path);
+
+ private:
+  struct Files;
+  std::unique_ptr<Files> files_;
+};
 
 /// What the settings of a source come to.
 struct ConfigChoices {
