@@ -7,6 +7,7 @@
 #include <span>
 #include <string_view>
 
+#include "sasm/dialect.h"
 #include "sasm/line.h"
 #include "sasm/style.h"
 
@@ -33,8 +34,9 @@ class LetterCaser {
   /// Changes the letter case of WORD.
   void Recase(std::span<char> word) const;
 
-  /// Changes the word from BEGIN to END in TEXT when it is a mnemonic, a directive or a size.
-  void ChangeMnemonic(std::span<char> text, std::size_t begin, std::size_t end) const;
+  /// Changes the word from BEGIN to END in TEXT when it is a mnemonic, a directive or a size; gives
+  /// what the dialect knows of it, for most words that do not change nothing.
+  WordFacts ChangeMnemonic(std::span<char> text, std::size_t begin, std::size_t end) const;
 
   /// Changes the registers and size keywords of TEXT, outside strings and text literals.
   void ChangeOperands(std::span<char> text) const;

@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "sasm/keywords.h"
+#include "sasm/dialect.h"
 #include "sasm/line.h"
 #include "sasm/line_steps.h"
 
@@ -8,7 +8,7 @@ namespace sasm {
 namespace {
 
 // The word that opens a MASM COMMENT block.
-constexpr std::string_view kComment = "comment";
+constexpr std::string_view kComment = kCommentWord;
 
 /// True if CODE starts with a brace of a FASM macro, "{" or "\}" for one inside another.
 bool IsBrace(std::string_view code) {
@@ -137,8 +137,8 @@ bool FieldSplitter::Split(LineInfo& info) {
   info.group = GroupOf(kinds);
   // Most first words are label characters alone and decide no form: SplitFirstWord() need not
   // look at them.
-  const bool decides_none = word.end == run && (kinds & (kCondition | kSection | kIdealEnd)) == 0 &&
-                            !IsWord(Text(word), "end") && !IsWord(Text(word), "const");
+  const bool decides_none =
+      word.end == run && (kinds & (kCondition | kSection | kIdealEnd | kEnd | kConstant)) == 0;
   if (info.label.Empty() && !decides_none && SplitFirstWord(info, word, kinds)) {
     return !undecided_;
   }
@@ -177,8 +177,8 @@ bool FieldSplitter::SplitFirstWord(LineInfo& info, Span word, unsigned kinds) {
   const auto equals = static_cast<std::size_t>(equals_at - text.begin());
   if (equals_at != text.end() && equals > 0 &&
       (equals + 1 == text.size() || text[equals + 1] != '=') &&
-      (Classify(code_, word.begin, word.begin + equals) & (kPrefix | kCondition)) == 0 &&
-      !IsWord(text.substr(0, equals), kComment) &&
+      (Classify(code_, word.begin, word.begin + equals) & (kPrefix | kCondition | kCommentBlock)) ==
+          0 &&
       std::all_of(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(equals), IsLabelChar)) {
     info.label = {word.begin, word.begin + equals};
     info.mnemonic = {info.label.end, info.label.end + 1};
@@ -196,10 +196,11 @@ bool FieldSplitter::SplitFirstWord(LineInfo& info, Span word, unsigned kinds) {
     info.group = Group::kNone;
     return true;
   }
-  if (IsWord(text, "end") && !info.operands.Empty()) {
+  if ((kinds & kEnd) != 0 && !info.operands.Empty()) {
     const Span second = WordAt(info.operands.begin);
-    if ((KindsOf(second) & kAfterEnd) != 0) {
-      if (IsWord(Text(second), "if")) {
+    const unsigned second_kinds = KindsOf(second);
+    if ((second_kinds & kAfterEnd) != 0) {
+      if ((second_kinds & kCondition) != 0) {
         info.kind = LineKind::kAsWritten;
         info.group = Group::kNone;
       } else {
@@ -216,7 +217,7 @@ bool FieldSplitter::SplitFirstWord(LineInfo& info, Span word, unsigned kinds) {
   }
   // x86inc's named constant: "const name, db ...". Blanks around the comma do not matter, as
   // laying out the operands of "const" would change them.
-  if (IsWord(text, "const") && !info.operands.Empty()) {
+  if ((kinds & kConstant) != 0 && !info.operands.Empty()) {
     std::size_t name_end = info.operands.begin;
     while (name_end < code_.size() && IsLabelChar(code_[name_end])) {
       ++name_end;
@@ -269,9 +270,9 @@ void FieldSplitter::SplitSecondWord(LineInfo& info, Span second, unsigned kinds)
     } else if ((second_kinds & kSize) != 0) {
       // "count WORD 5" names count; "push word [bx]" and "mov word ptr x, 1" do not.
       const bool sized_operand =
-          next == '[' || (next != '\0' && IsWord(Text(WordAt(after_second.begin)), "ptr"));
+          next == '[' || (next != '\0' && (KindsOf(WordAt(after_second.begin)) & kPointer) != 0);
       names = !sized_operand;
-    } else if (second_kinds == 0) {
+    } else if ((second_kinds & kSharedKinds) == 0) {
       // MASM data of a type of the program's own: "hInstance HINSTANCE ?", "wc WNDCLASSEX <>".
       names = next == '?' || next == '<' || next == '{';
     }
@@ -291,11 +292,12 @@ bool StartsAsWritten(std::string_view code) {
     return true;
   }
   const std::size_t end = WordEnd(code);
-  if ((Classify(code, 0, end) & kCondition) != 0) {
+  const unsigned kinds = Classify(code, 0, end);
+  if ((kinds & kCondition) != 0) {
     return true;
   }
   const std::string_view rest = TrimLeft(code.substr(end));
-  return IsWord(code.substr(0, end), "end") && IsWord(rest.substr(0, WordEnd(rest)), "if");
+  return (kinds & kEnd) != 0 && IsBlockConditional(Classify(rest.substr(0, WordEnd(rest))));
 }
 
 }  // namespace
@@ -304,7 +306,7 @@ bool StartsAsWritten(std::string_view code) {
 /// starts no such line. The delimiter is the first byte after the word and a blank other than a
 /// blank, or a ';' right after the word: laid out, "comment;" would get blanks before its ';'.
 std::size_t CommentDelimiter(std::string_view text) {
-  if (text.size() <= kComment.size() || (text[0] | 0x20) != 'c' ||
+  if (text.size() <= kComment.size() || (text[0] | 0x20) != kComment[0] ||
       !IsWord(text.substr(0, kComment.size()), kComment) ||
       !(IsBlank(text[kComment.size()]) || text[kComment.size()] == ';')) {
     return std::string_view::npos;
@@ -330,7 +332,8 @@ bool Decidable(std::string_view text) {
     return false;
   }
   const std::string_view rest = TrimLeft(text.substr(word_end));
-  return !IsWord(text.substr(0, word_end), "end") || (!rest.empty() && WordEnd(rest) < rest.size());
+  return (Classify(text, 0, word_end) & kEnd) == 0 ||
+         (!rest.empty() && WordEnd(rest) < rest.size());
 }
 
 bool SplitFields(const LineBytes& bytes, const LineContext& above, bool code_complete,
@@ -368,10 +371,10 @@ bool SplitFields(const LineBytes& bytes, const LineContext& above, bool code_com
       info.first_column = true;
       info.ends_in_quote = split.ends_in_quote;
     } else if (info.group == Group::kSection) {
-      const std::string_view word = info.mnemonic.In(line);
-      if (IsWord(word, "ideal")) {
+      const unsigned kinds = Classify(line, info.mnemonic.begin, info.mnemonic.end);
+      if ((kinds & kIdealMode) != 0) {
         context.ideal = true;
-      } else if (IsWord(word, "masm")) {
+      } else if ((kinds & kMasmMode) != 0) {
         context.ideal = false;
       }
     }

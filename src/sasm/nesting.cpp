@@ -2,36 +2,10 @@
 
 #include <algorithm>
 
-#include "common/paths.h"
-#include "sasm/keywords.h"
+#include "sasm/dialect.h"
 
 namespace sasm {
 namespace {
-
-/// WORD in lower case starts with PREFIX (given in lower case).
-bool StartsWith(std::string_view word, std::string_view prefix) {
-  return word.size() >= prefix.size() && IsWord(word.substr(0, prefix.size()), prefix);
-}
-
-/// True if WORD is one of WORDS (given in lower case), without regard to ASCII case.
-bool IsOneOf(std::string_view word, std::initializer_list<std::string_view> words) {
-  return std::any_of(words.begin(), words.end(),
-                     [word](std::string_view wanted) { return IsWord(word, wanted); });
-}
-
-/// The words that open a block in code, but for "struc" and the procedures. FASM's "macro",
-/// "rept", "irp" and "match" take a body in braces, on their line or the next one; "end WORD"
-/// closes each of them in FASM's later dialect.
-bool OpensBlock(std::string_view word) {
-  return IsOneOf(word, {"macro", "rept", "repeat", "irp", "irpc", "irps", "irpv", "for", "forc",
-                        "while", "match", ".if", ".while", ".repeat"});
-}
-
-/// The conditionals of MASM, TASM and FASM.
-bool OpensCondition(std::string_view word) {
-  return IsOneOf(word, {"if", "ife", "if1", "if2", "ifdef", "ifndef", "ifb", "ifnb", "ifidn",
-                        "ifidni", "ifdif", "ifdifi"});
-}
 
 /// The first word of TEXT.
 std::string_view FirstWord(std::string_view text) {
@@ -43,9 +17,26 @@ bool ClosesBody(std::string_view code, bool whole) {
   return whole && !code.empty() && code.back() == '}' && code.find('{') == std::string_view::npos;
 }
 
+/// What the dialect tells of WORD in LINE for the nesting; nothing for an empty one.
+WordFacts FactsOf(std::string_view line, Span word) {
+  return word.Empty() ? WordFacts{} : Lookup(Ask::kNesting, line, word.begin, word.end);
+}
+
+/// True if a word of FACTS opens a body as the mnemonic of a code line, by its name alone.
+bool OpensInCode(const WordFacts& facts) {
+  return facts.step == Step::kOpen &&
+         (facts.at == StepAt::kCode || facts.at == StepAt::kCodeUnnamed);
+}
+
+/// True if a word of FACTS opens a body as the first word of a conditional line.
+bool OpensAsWritten(const WordFacts& facts) {
+  return facts.step == Step::kOpen &&
+         (facts.at == StepAt::kAsWritten || facts.at == StepAt::kAsWrittenStart);
+}
+
 }  // namespace
 
-Nesting::Step Nesting::AsWrittenStep(std::string_view code, bool whole) const {
+Step Nesting::AsWrittenStep(std::string_view code, bool whole) const {
   if (StartsWithBrace(code, '}')) {
     return Step::kClose;
   }
@@ -59,54 +50,43 @@ Nesting::Step Nesting::AsWrittenStep(std::string_view code, bool whole) const {
     return Step::kCloseAfter;
   }
   const std::string_view word = FirstWord(code);
-  if (word.starts_with('%')) {
-    if (IsOneOf(word, {"%endif", "%endrep", "%endmacro", "%endm", "%endwhile"})) {
-      return Step::kClose;
+  const WordFacts facts = AsWrittenFacts(word);
+  switch (facts.at) {
+    case StepAt::kAsWritten:
+    case StepAt::kAsWrittenStart:
+      return facts.step;
+    case StepAt::kBeforeName: {
+      // FASM's "end if" closes what "if" opens.
+      const WordFacts name = AsWrittenFacts(FirstWord(TrimLeft(code.substr(word.size()))));
+      return OpensAsWritten(name) ? facts.step : Step::kNone;
     }
-    if (IsWord(word, "%else") || StartsWith(word, "%elif")) {
-      return Step::kMiddle;
-    }
-    const bool opens = StartsWith(word, "%if") || IsOneOf(word, {"%rep", "%macro", "%imacro",
-                                                                 "%rmacro", "%irmacro", "%while"});
-    return opens ? Step::kOpen : Step::kNone;
+    default:
+      return Step::kNone;
   }
-  if (OpensCondition(word)) {
-    return Step::kOpen;
-  }
-  if (IsWord(word, "else") || StartsWith(word, "elseif")) {
-    return Step::kMiddle;
-  }
-  if (IsWord(word, "endif")) {
-    return Step::kClose;
-  }
-  const std::string_view rest = TrimLeft(code.substr(word.size()));
-  return IsWord(word, "end") && IsWord(FirstWord(rest), "if") ? Step::kClose : Step::kNone;
 }
 
-Nesting::Step Nesting::CodeStep(std::string_view line, const LineInfo& info, bool ideal, bool whole,
-                                bool& brace) {
+Step Nesting::CodeStep(std::string_view line, const LineInfo& info, bool ideal, bool whole,
+                       bool& brace) {
   const std::string_view code = info.code.In(line);
   const bool opening_brace = whole && !info.ends_in_quote && !code.empty() && code.back() == '{';
   brace = opening_brace;
-  const std::string_view word = info.mnemonic.In(line);
+  const WordFacts facts = FactsOf(line, info.mnemonic);
   if (!info.mnemonic2.Empty()) {
-    // FASM's "end repeat", "end macro".
-    const std::string_view second = info.mnemonic2.In(line);
-    return IsWord(word, "end") && (OpensBlock(second) || IsWord(second, "struc")) ? Step::kClose
-                                                                                  : Step::kNone;
+    // FASM's "end repeat", "end macro" close what "repeat" and "macro" open.
+    const bool closes =
+        facts.at == StepAt::kBeforeName && OpensInCode(FactsOf(line, info.mnemonic2));
+    return closes ? facts.step : Step::kNone;
   }
   // A "struc" that a name or TASM's IDEAL mode goes with ends with ENDS, which ends segments too.
-  const bool opens = OpensBlock(word) || IsWord(word, "proc") ||
-                     (IsWord(word, "struc") && info.label.Empty() && !ideal);
+  const bool opens = facts.step == Step::kOpen &&
+                     (facts.at == StepAt::kCode ||
+                      (facts.at == StepAt::kCodeUnnamed && info.label.Empty() && !ideal));
   if (opens) {
     const bool one_line = whole && code.find('{') != std::string_view::npos && code.back() == '}';
     return one_line ? Step::kNone : Step::kOpen;
   }
-  if (IsOneOf(word, {"endm", "endp", "endstruc", ".endif", ".endw", ".until", ".untilcxz"})) {
-    return Step::kClose;
-  }
-  if (IsOneOf(word, {".else", ".elseif"})) {
-    return Step::kMiddle;
+  if (facts.at == StepAt::kCode) {
+    return facts.step;  // endm, .else
   }
   if (opening_brace) {
     return Step::kOpen;

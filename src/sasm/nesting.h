@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "sasm/dialect.h"
 #include "sasm/line.h"
 
 namespace sasm {
@@ -22,15 +23,6 @@ class Nesting {
   std::size_t Next(std::string_view line, const LineInfo& info, bool ideal, bool whole);
 
  private:
-  /// How a line moves the level.
-  enum class Step : unsigned char {
-    kNone,
-    kOpen,        // stands at the level, and the lines below it one deeper
-    kMiddle,      // "else": stands at the level of its opening line
-    kClose,       // stands, as the lines below it, one level up
-    kCloseAfter,  // ends a body in braces with its last line: the lines below it stand one level up
-  };
-
   /// The step of a line whose code, a preprocessor or conditional line, is CODE.
   Step AsWrittenStep(std::string_view code, bool whole) const;
 

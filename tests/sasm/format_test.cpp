@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "sasm/keywords.h"
+#include "sasm/dialect.h"
 #include "sasm/layout_cases.h"
 #include "sasm/letter_case.h"
 #include "sasm/line.h"

@@ -191,6 +191,8 @@ TEST(SasmDialects, KnowTheirWords) {
       {"MASM name=value", "count=5\nmax= 10\nmin =0\n", Spaces(),
        "count   =       5\nmax     =       10\nmin     =       0\n"},
       {"a variable named like a listing word", "page db 0\n", Spaces(), "page    db      0\n"},
+      {"MASM data of a type named like x86inc's const", "c CONST <>\n", Spaces(),
+       "c       CONST   <>\n"},
       {"FASM reservations", "buffer rb 100\ncount rd 1\n rq 2\n", Spaces(),
        "buffer  rb      100\ncount   rd      1\n        rq      2\n"},
       {"FASM du and file", "msg du 'hi'\nlogo file 'logo.bin'\n", Spaces(),
