@@ -62,8 +62,9 @@ void WriteTail(std::string_view line, const LineInfo& info, TailStart start, int
 
 /// The columns of the block, COLUMNS, for LINE at its level: COLUMNS themselves at level 0, else
 /// SHIFTED made from them.
-inline const Columns& ColumnsOf(const Columns& columns, const HeldLine& line, Columns& shifted) {
-  return line.indent == 0 ? columns : shifted = columns.Shifted(line.indent);
+inline const Columns& ColumnsOf(const Columns& columns, const HeldLine& line, const Layout& layout,
+                                Columns& shifted) {
+  return line.indent == 0 ? columns : shifted = columns.Shifted(line.indent, layout.nest <= 0);
 }
 
 }  // namespace
@@ -76,13 +77,17 @@ Columns Columns::Of(const Layout& layout) {
   return columns;
 }
 
-Columns Columns::Shifted(Column by) const {
+Columns Columns::Shifted(Column by, bool as_written) const {
   Columns shifted = *this;
   shifted.mnemonic += by;
   shifted.definition += by;
   std::transform(std::begin(shifted.operands), std::end(shifted.operands),
                  std::begin(shifted.operands), [by](Column column) { return column + by; });
-  shifted.comment += by;
+  if (as_written) {
+    shifted.names += by;
+  } else {
+    shifted.comment += by;
+  }
   shifted.indent += by;
   return shifted;
 }
@@ -127,6 +132,9 @@ TailStart WriteCodeHead(std::string_view line, const LineInfo& info, const Colum
   carry.as_written = false;
   carry.operand_input = info.operand_column;
   carry.reference = -1;
+  if (!info.label.Empty() && columns.names > 0 && line[info.label.end - 1] != ':') {
+    writer.MoveTo(columns.names);  // a name in a body nested as written
+  }
   if (!info.label2.Empty()) {
     writer.Append(info.label.In(line));
     writer.Append(' ');
@@ -209,12 +217,23 @@ Column BlockLayout::Widen(std::vector<Column>& needs, Column base) {
   return base;
 }
 
-Columns BlockLayout::Measure(std::span<const HeldLine> lines) {
-  Columns columns = Columns::Of(layout_);
+Column BlockLayout::KeepOrWiden(std::vector<Column>& needs, Column kept, Column base) {
+  if (kept >= 0) {
+    // Widened from the kept column, it must still pad a line to it: one that stands there
+    // unpadded would not tell it when formatted again.
+    std::vector<Column> from_kept = needs;
+    const Column column = Widen(from_kept, kept);
+    if (std::any_of(needs.begin(), needs.end(), [column](Column need) { return need < column; })) {
+      return column;
+    }
+  }
+  return Widen(needs, base);
+}
+
+void BlockLayout::FindMembers(std::span<const HeldLine> lines, Columns& columns) {
   needs_[0].clear();
   members_.clear();
-  bool named_data = false;
-  bool named_structure = false;
+  columns.named_data = columns.named_structure = false;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const LineInfo& info = lines[i].info;
     if (info.kind != LineKind::kCode || info.mnemonic.Empty() || info.group == Group::kSection) {
@@ -223,18 +242,69 @@ Columns BlockLayout::Measure(std::span<const HeldLine> lines) {
     members_.push_back(i);
     if (info.group != Group::kInstruction && !info.label.Empty()) {
       needs_[0].push_back(info.name_width + 1);
-      (info.structure ? named_structure : named_data) = true;
+      // A directive without a name stands under the named ones of its kind: a "db" that goes on
+      // with a table under the table's "db", an "ENDS" under "SEGMENT", but a "dw" in a macro
+      // with the mnemonics rather than under the "MACRO" after the macro's name.
+      (info.structure ? columns.named_structure : columns.named_data) = true;
     }
   }
+}
+
+void BlockLayout::Gather(std::span<const HeldLine> lines, const Columns& base,
+                         Evidence& evidence) {
+  Columns columns = base;
+  FindMembers(lines, columns);
+  // The operands of an aligned table started where its leftmost ones did; the others were padded
+  // to line up within it.
+  ends_.clear();
+  for (const std::size_t i : members_) {
+    const LineInfo& info = lines[i].info;
+    if (!info.operands.Empty() && info.field_end >= 0) {
+      ends_.push_back({columns.OperandSetOf(info), lines[i].indent, info.field_end, i, 0,
+                       info.operand_column, info.spaced || info.padded, info.padded});
+    }
+  }
+  lefts_.assign(lines.size(), -1);
+  if (ends_.size() > 1) {
+    GroupTables(nullptr);
+    for (const FieldEnd& end : ends_) {
+      if (end.table != kNoTable && tables_[end.table].members > 1 &&
+          tables_[end.table].padding) {
+        lefts_[end.line] = tables_[end.table].left;
+      }
+    }
+  }
+  for (const std::size_t i : members_) {
+    const HeldLine& held = lines[i];
+    const LineInfo& info = held.info;
+    if (!info.label.Empty() && info.group != Group::kInstruction && info.mnemonic_padded) {
+      evidence.definition.Add(info.mnemonic_column - held.indent);
+    }
+    if (info.operands.Empty() || !AtColumn(info, columns.MnemonicOf(info))) {
+      continue;
+    }
+    if (lefts_[i] >= 0) {
+      evidence.operands[columns.OperandSetOf(info)].Add(lefts_[i] - info.mnemonic_column);
+    } else if (info.spaced) {
+      evidence.operands[columns.OperandSetOf(info)].Add(info.operand_column -
+                                                        info.mnemonic_column);
+    }
+  }
+  for (const HeldLine& held : lines) {
+    if (held.comment_padded && !held.info.code.Empty()) {
+      evidence.comment.Add(held.comment_input - (layout_.nest > 0 ? held.indent : 0));
+    }
+  }
+}
+
+Columns BlockLayout::Measure(std::span<const HeldLine> lines, const Columns& base,
+                             const Kept& kept) {
+  Columns columns = base;
+  FindMembers(lines, columns);
   if (members_.empty()) {
     return columns;
   }
-  columns.definition = Widen(needs_[0], layout_.mnemonic_column);
-  // A directive without a name stands under the named ones of its kind: a "db" that goes on with
-  // a table under the table's "db", an "ENDS" under "SEGMENT", but a "dw" in a macro with the
-  // mnemonics rather than under the "MACRO" after the macro's name.
-  columns.named_data = named_data;
-  columns.named_structure = named_structure;
+  columns.definition = KeepOrWiden(needs_[0], kept.definition, base.definition);
   // The operands one blank past the longest directive or mnemonic of the lines that reach their
   // column, each set apart. A prefixed instruction ("lock xadd") does not move them: it overflows
   // on its own line.
@@ -261,7 +331,13 @@ Columns BlockLayout::Measure(std::span<const HeldLine> lines) {
     }
   }
   for (std::size_t set = 0; set < Columns::kOperandSets; ++set) {
-    columns.operands[set] = Widen(needs_[set], layout_.operand_column);
+    // An offset kept from where the set's mnemonics stand.
+    const Column from = set == Columns::kOthers ||
+                                (set == Columns::kRepeats && !columns.named_data)
+                            ? columns.mnemonic
+                            : columns.definition;
+    const Column at = kept.operands[set] < 0 ? -1 : Start(from) + kept.operands[set];
+    columns.operands[set] = KeepOrWiden(needs_[set], at, base.operands[set]);
   }
   if (ends_.size() > 1 && padding) {
     FindTables(columns);
@@ -269,11 +345,10 @@ Columns BlockLayout::Measure(std::span<const HeldLine> lines) {
   return columns;
 }
 
-void BlockLayout::FindTables(const Columns& columns) {
+void BlockLayout::GroupTables(const Columns* columns) {
   // Lines of a set whose first fields ended in one column (at a comma, or at the end of a
   // single operand) make a table when they were padded to line up. They are gathered by a hash
   // of that column, which costs less than sorting them.
-  constexpr std::size_t kNone = ~std::size_t{0};  // a line that cannot stand in a table
   std::size_t size = 4;
   while (size < ends_.size() * 2) {
     size *= 2;
@@ -282,8 +357,8 @@ void BlockLayout::FindTables(const Columns& columns) {
   tables_.clear();
   for (FieldEnd& end : ends_) {
     // A line whose mnemonic reaches its operand column cannot keep its operands' places.
-    if (end.reach >= columns.operands[end.set]) {
-      end.table = kNone;
+    if (columns != nullptr && end.reach >= columns->operands[end.set]) {
+      end.table = kNoTable;
       continue;
     }
     std::uint64_t hash = static_cast<std::uint64_t>(end.column) * 0x9E3779B97F4A7C15U;
@@ -307,7 +382,8 @@ void BlockLayout::FindTables(const Columns& columns) {
   // A line belongs to its table when its operands started furthest left, or when it shows the
   // padding. A line that shows none ended there by chance.
   const auto member = [&](const FieldEnd& end) {
-    return end.table != kNone && (end.operands == tables_[end.table].left || end.shows_padding);
+    return end.table != kNoTable &&
+           (end.operands == tables_[end.table].left || end.shows_padding);
   };
   for (FieldEnd& end : ends_) {
     if (member(end)) {
@@ -315,11 +391,15 @@ void BlockLayout::FindTables(const Columns& columns) {
       ++table.members;
       table.padding = table.padding || end.operands > table.left || end.padded;
     } else {
-      end.table = kNone;  // left out of its table, and not asked again
+      end.table = kNoTable;  // left out of its table, and not asked again
     }
   }
+}
+
+void BlockLayout::FindTables(const Columns& columns) {
+  GroupTables(&columns);
   for (const FieldEnd& end : ends_) {
-    if (end.table != kNone) {
+    if (end.table != kNoTable) {
       const Table& table = tables_[end.table];
       if (table.members > 1 && table.padding) {
         pads_[end.line] = end.operands - table.left;
@@ -328,9 +408,10 @@ void BlockLayout::FindTables(const Columns& columns) {
   }
 }
 
-void BlockLayout::LayOut(std::span<const HeldLine> lines, Carry& carry, std::string& out) {
+void BlockLayout::LayOut(std::span<const HeldLine> lines, const Columns& base, const Kept& kept,
+                         Carry& carry, std::string& out) {
   pads_.assign(lines.size(), -1);
-  Columns columns = Measure(lines);
+  Columns columns = Measure(lines, base, kept);
   // The code of the lines goes to scratch_ first, and with it the line ends of the lines without
   // a comment, which are then done; the others wait for the column of their comments. Without
   // comments, all are done as they are written.
@@ -349,8 +430,8 @@ void BlockLayout::LayOut(std::span<const HeldLine> lines, Carry& carry, std::str
       const std::string_view line(held.data, held.size);
       const LineInfo& info = held.info;
       writer.AppendPageBreaks(Slice(line, 0, info.page_break));
-      const TailStart start = WriteCodeHead(line, info, ColumnsOf(columns, held, shifted), pads_[i],
-                                            layout_, carry, writer);
+      const TailStart start = WriteCodeHead(
+          line, info, ColumnsOf(columns, held, layout_, shifted), pads_[i], layout_, carry, writer);
       WriteTail(line, info, start, layout_.tab_width, operands, writer);
       if (info.comment.Empty()) {
         writer.AppendLineEnd(held.line_end);
@@ -361,7 +442,7 @@ void BlockLayout::LayOut(std::span<const HeldLine> lines, Carry& carry, std::str
       }
       rendered_.push_back({writer.Size(), writer.Now(), writer.Empty()});
       if (!info.code.Empty()) {
-        needs_[0].push_back(rendered_.back().column - held.indent + 1);
+        needs_[0].push_back(rendered_.back().column - (layout_.nest > 0 ? held.indent : 0) + 1);
       }
     }
     scratch_end = writer.Size();
@@ -372,7 +453,7 @@ void BlockLayout::LayOut(std::span<const HeldLine> lines, Carry& carry, std::str
     }
     return;
   }
-  columns.comment = Widen(needs_[0], layout_.comment_column);
+  columns.comment = KeepOrWiden(needs_[0], kept.comment, base.comment);
   std::size_t copied = 0;
   LineWriter writer(out, layout_);
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -392,7 +473,7 @@ void BlockLayout::LayOut(std::span<const HeldLine> lines, Carry& carry, std::str
     const Column input =
         below || info.code.Empty() ? CommentColumn(line, info, layout_.tab_width) : -1;
     writer.StartLine(code.column, code.empty);
-    MoveToComment(info, input, ColumnsOf(columns, lines[i], shifted), carry, writer);
+    MoveToComment(info, input, ColumnsOf(columns, lines[i], layout_, shifted), carry, writer);
     writer.Append(info.comment.In(line));
     writer.AppendLineEnd(lines[i].line_end);
   }

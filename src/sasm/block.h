@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sasm/line.h"
+#include "sasm/plan.h"
 #include "sasm/style.h"
 #include "sasm/writer.h"
 
@@ -21,8 +22,13 @@ struct HeldLine {
   const char* data = nullptr;  // the line, which stays where it is until its block is laid out
   std::size_t size = 0;
   std::string_view line_end;
+  std::string_view end_before;  // the line end of the line above it
   LineInfo info;
-  Column indent = 0;  // the columns its level of nesting moves it right
+  Column indent = 0;          // the columns its level of nesting moves it right
+  Column comment_input = -1;  // where its comment stood, once the window has looked
+  bool comment_padded = false;  // more than one column stood between its code and its comment
+  bool ideal = false;           // it stands in TASM's IDEAL mode
+  bool after_comma = false;     // the line above ended in a comma
 };
 
 /// What a line leaves for the lines below it, across the end of a block.
@@ -49,6 +55,7 @@ struct Columns {
   Column operands[kOperandSets]{};  // operands, by OperandSet
   Column comment = 0;               // end-of-line comments
   Column indent = 0;  // where a line that no column places starts: a level of nesting moves it
+  Column names = 0;   // where names that a directive defines start: nested as written, they move
   // Whether the block names data, and structure (PROC, SEGMENT): a directive without a name
   // stands under the named ones of its kind, or else with the mnemonics.
   bool named_data = false;
@@ -57,8 +64,10 @@ struct Columns {
   /// The columns of a line alone: those of LAYOUT.
   static Columns Of(const Layout& layout);
 
-  /// These columns moved BY columns right, for a line nested that deep.
-  [[nodiscard]] Columns Shifted(Column by) const;
+  /// These columns moved BY columns right, for a line nested that deep. AS_WRITTEN when bodies keep
+  /// their authors' indentation: the names of a body move with it and comments keep their column;
+  /// else (-nest) comments move and names stay in the first column.
+  [[nodiscard]] Columns Shifted(Column by, bool as_written) const;
 
   /// The column of the mnemonic or directive of the line that INFO tells of.
   [[nodiscard]] Column MnemonicOf(const LineInfo& info) const {
@@ -84,6 +93,39 @@ struct Columns {
     return (info.group == Group::kDefinition || info.group == Group::kRepeat) &&
            (!info.label.Empty() || (info.structure ? named_structure : named_data));
   }
+};
+
+/// Where the fields of the lines of a block stood, counting only the lines padded to reach them:
+/// the columns the author chose. Names' directives count relative to the line's level, operands
+/// by how far right of their own mnemonic they started, comments by their column.
+struct Evidence {
+  Tally definition;
+  Tally operands[Columns::kOperandSets];
+  Tally comment;
+
+  void Clear() {
+    definition.Clear();
+    for (Tally& tally : operands) {
+      tally.Clear();
+    }
+    comment.Clear();
+  }
+  void Add(const Evidence& other) {
+    definition.Add(other.definition);
+    for (std::size_t set = 0; set < Columns::kOperandSets; ++set) {
+      operands[set].Add(other.operands[set]);
+    }
+    comment.Add(other.comment);
+  }
+};
+
+/// The columns a block keeps because its author chose them, -1 where none is kept: a kept column
+/// is not widened by a few lines that do not fit; they overflow alone. Operands are kept as an
+/// offset from the column of their mnemonics.
+struct Kept {
+  Column definition = -1;
+  Column operands[Columns::kOperandSets] = {-1, -1, -1};
+  Column comment = -1;
 };
 
 /// How the code of a line goes on after the fields WriteCodeHead() wrote.
@@ -116,8 +158,13 @@ class BlockLayout {
  public:
   explicit BlockLayout(const Layout& layout) : layout_(layout) {}
 
-  /// Appends to OUT the LINES of one block laid out, each with its line end.
-  void LayOut(std::span<const HeldLine> lines, Carry& carry, std::string& out);
+  /// Adds to EVIDENCE where the fields of LINES, a block to lay out from BASE, stood.
+  void Gather(std::span<const HeldLine> lines, const Columns& base, Evidence& evidence);
+
+  /// Appends to OUT the LINES of one block laid out from the columns BASE, keeping the columns
+  /// KEPT, each with its line end.
+  void LayOut(std::span<const HeldLine> lines, const Columns& base, const Kept& kept, Carry& carry,
+              std::string& out);
 
  private:
   /// Where the code of a line ends in scratch_.
@@ -150,11 +197,22 @@ class BlockLayout {
     bool padding = false;  // a member started right of the others, or padded its first field
   };
 
-  /// The columns of the block, but for the comments; marks aligned tables in pads_.
-  Columns Measure(std::span<const HeldLine> lines);
+  /// The columns of the block from BASE and KEPT, but for the comments; marks aligned tables in
+  /// pads_.
+  Columns Measure(std::span<const HeldLine> lines, const Columns& base, const Kept& kept);
+
+  /// Notes in members_ the lines with mnemonics that take a column, in needs_[0] what the names
+  /// need, and in COLUMNS whether the block names data and structure.
+  void FindMembers(std::span<const HeldLine> lines, Columns& columns);
 
   /// Marks in pads_ the lines of ends_ whose operands stand in aligned tables.
   void FindTables(const Columns& columns);
+
+  /// Gathers the lines of ends_ into tables_, each line's table in its table (kNoTable when it
+  /// stands in none); with COLUMNS, leaves out lines whose mnemonic reaches their operand column.
+  void GroupTables(const Columns* columns);
+
+  static constexpr std::size_t kNoTable = ~std::size_t{0};
 
   /// Where a field written at COLUMN starts on a line that holds nothing before it.
   [[nodiscard]] Column Start(Column column) const;
@@ -166,10 +224,15 @@ class BlockLayout {
   /// stands far beyond the rest is left out.
   [[nodiscard]] static Column Widen(std::vector<Column>& needs, Column base);
 
+  /// Rule 1: Widen() from the column KEPT when that still pads a line of NEEDS to it; else (and
+  /// when none is kept) Widen() from BASE, as for a block whose author kept no column.
+  [[nodiscard]] static Column KeepOrWiden(std::vector<Column>& needs, Column kept, Column base);
+
   const Layout& layout_;
   std::string scratch_;             // the code of the lines, written out
   std::vector<Rendered> rendered_;  // each line's part of scratch_
   std::vector<Column> pads_;        // each line's pad in an aligned table, -1 outside one
+  std::vector<Column> lefts_;       // each line's table's left input column, -1 outside one
   std::vector<Column> needs_[Columns::kOperandSets];
   std::vector<std::size_t> members_;  // the lines with mnemonics that take a column
   std::vector<FieldEnd> ends_;

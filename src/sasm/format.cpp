@@ -12,7 +12,7 @@
 #include "sasm/letter_case.h"
 #include "sasm/line.h"
 #include "sasm/long_line.h"
-#include "sasm/nesting.h"
+#include "sasm/window.h"
 #include "sasm/writer.h"
 
 namespace sasm {
@@ -85,7 +85,7 @@ struct Formatter::State {
   State(const Layout& layout_in, const Limits& limits_in)
       : layout(layout_in),
         limits(limits_in),
-        block(layout),
+        window(layout),
         long_line(layout),
         caser(layout.letter_case) {}
 
@@ -121,8 +121,8 @@ struct Formatter::State {
   /// Ends the line from line_start to END of Source() with LINE_END.
   void EndLine(std::size_t end, std::string_view line_end, std::string& out);
 
-  /// Classifies the line from line_start to END of Source() and holds it, or writes it when it ends
-  /// a block; the line above ended with END_BEFORE.
+  /// Classifies the line from line_start to END of Source() and holds it; the line above ended with
+  /// END_BEFORE.
   void HoldLine(std::size_t end, std::string_view line_end, std::string_view end_before,
                 std::string& out);
 
@@ -133,12 +133,8 @@ struct Formatter::State {
   /// Lays out the held lines and lets them go.
   void Flush(std::string& out);
 
-  /// Writes LINE, which ends a block, with LINE_END; the line above ended with END_BEFORE.
-  void WriteAlone(std::string_view line, const LineInfo& info, std::string_view line_end,
-                  std::string_view end_before, std::string& out);
-
-  /// True when the held lines reach the limits of a block.
-  bool BlockFull() {
+  /// True when the held lines reach the limits of a window.
+  bool WindowFull() {
     if (lines.size() >= limits.block_lines) {
       return true;
     }
@@ -149,19 +145,17 @@ struct Formatter::State {
   /// True when the content of the held lines reaches the limit of a block.
   bool ContentFull();
 
-  /// Applies the opt-in rules that take the line of INFO, LINE, as classified: changes the case
-  /// of its words in place and gives the columns its level moves it. HEAD_ONLY when LINE is the
-  /// beginning of a line too long to hold; ABOVE tells how the line above went on.
-  Column TakeRules(std::string_view line, const LineInfo& info, bool head_only, Continues above);
+  /// Changes the case of the words of LINE, of which INFO tells, in place, when a case is set.
+  /// HEAD_ONLY when LINE is the beginning of a line too long to hold.
+  void ChangeCase(std::string_view line, const LineInfo& info, bool head_only);
 
   Layout layout;
   Limits limits;
   LineContext context;
   Carry carry;
-  BlockLayout block;
+  WindowLayout window;
   LongLine long_line;
   LetterCaser caser;
-  Nesting nesting;
   std::string text;  // what is not written yet between pieces: held lines, then the unfinished one
   std::string_view source;      // text, or the piece whose lines are cut in place while in_piece
   bool in_piece = false;        // the lines after the first text_lines ones lie in the piece
@@ -176,7 +170,7 @@ struct Formatter::State {
   std::size_t held_content = 0;
   std::size_t next_try = 0;  // the unfinished line's size at which StartLongLine() tries again
   bool cr_pending = false;   // text ends in a CR, which may start a CR LF
-  bool after_blank = false;  // the line written last was blank
+  bool after_blank = false;  // the line held last was blank
   std::string_view last_end = kLf;
 };
 
@@ -307,7 +301,9 @@ bool Formatter::State::StartLongLine(std::size_t end, bool complete, std::string
     context.continues = Continues::kNo;
   }
   Flush(out);
-  const Column indent = TakeRules(head, info, true, above);
+  ChangeCase(head, info, true);
+  const Column indent =
+      window.LongLineIndent(head, info, context.ideal, above == Continues::kComma);
   after_blank = false;
   long_line.Begin(head, complete, info, context, indent, carry, out);
   line_start = end;
@@ -343,66 +339,36 @@ void Formatter::State::HoldLine(std::size_t end, std::string_view line_end,
   held.data = line.data();
   held.size = line.size();
   held.line_end = line_end;
+  held.end_before = end_before;
   const Continues above = context.continues;
   ClassifyLine(line, context, layout.tab_width, held.info);
-  switch (held.info.kind) {
-    case LineKind::kBlank:
-    case LineKind::kPageBreak:
-    case LineKind::kBinary:
-    case LineKind::kVerbatim: {
-      const LineInfo info = held.info;
+  if (StandsAlone(held.info.kind)) {
+    const bool blank = held.info.kind == LineKind::kBlank ||
+                       (held.info.kind == LineKind::kVerbatim && TrimRight(line).empty());
+    if (blank && after_blank && layout.squeeze_blank_lines) {
       lines.pop_back();
-      Flush(out);
-      const bool blank = info.kind == LineKind::kBlank ||
-                         (info.kind == LineKind::kVerbatim && TrimRight(line).empty());
-      if (blank && after_blank && layout.squeeze_blank_lines) {
-        last_end = end_before;  // the line above stays the one before the next
-        return;
-      }
-      after_blank = blank;
-      WriteAlone(line, info, line_end, end_before, out);
+      last_end = end_before;  // the line above stays the one before the next
       return;
     }
-    default:
-      break;
+    after_blank = blank;
+  } else {
+    after_blank = false;
+    held.ideal = context.ideal;
+    held.after_comma = above == Continues::kComma;
+    ChangeCase(line, held.info, false);
   }
-  after_blank = false;
-  held.indent = TakeRules(line, held.info, false, above);
   held_bytes += line.size() + line_end.size();
-  if (held.info.page_break > 0 && lines.size() > 1) {
-    // A new page starts a new block.
-    const HeldLine page = held;
-    lines.pop_back();
-    Flush(out);
-    lines.push_back(page);
-    held_bytes = page.size + page.line_end.size();
-  }
-  if (BlockFull()) {
+  if (WindowFull()) {
     Flush(out);
   }
 }
 
-Column Formatter::State::TakeRules(std::string_view line, const LineInfo& info, bool head_only,
-                                   Continues above) {
+void Formatter::State::ChangeCase(std::string_view line, const LineInfo& info, bool head_only) {
   if (layout.letter_case != Layout::LetterCase::kKeep) {
     // With a case to set, LINE lies in text, which is ours to change (no piece is cut in place):
     // the layout reads the words from there.
     caser.Change({text.data() + (line.data() - text.data()), line.size()}, info, head_only);
   }
-  if (layout.nest <= 0) {
-    return 0;
-  }
-  const std::size_t level = nesting.Next(line, info, context.ideal, !head_only);
-  if (above == Continues::kComma && info.group == Group::kSection) {
-    return 0;  // moved off the first column, it would read as going on with the list above
-  }
-  // With tabs, a level takes whole tabs: every column of a nested line then moves alike, rounded
-  // up to its tab stop or not.
-  Column step = layout.nest;
-  if (layout.tabs) {
-    step = (step + layout.tab_width - 1) / layout.tab_width * layout.tab_width;
-  }
-  return static_cast<Column>(level) * step;
 }
 
 bool Formatter::State::ContentFull() {
@@ -415,37 +381,11 @@ bool Formatter::State::ContentFull() {
 
 void Formatter::State::Flush(std::string& out) {
   if (!lines.empty()) {
-    block.LayOut(lines, carry, out);
+    window.LayOut(lines, carry, out);
     lines.clear();
   }
   text_lines = 0;
   counted_lines = held_content = held_bytes = 0;
-}
-
-void Formatter::State::WriteAlone(std::string_view line, const LineInfo& info,
-                                  std::string_view line_end, std::string_view end_before,
-                                  std::string& out) {
-  const std::size_t start = out.size();
-  switch (info.kind) {
-    case LineKind::kPageBreak: {
-      LineWriter writer(out, layout);
-      writer.AppendPageBreaks(line);
-      break;
-    }
-    case LineKind::kBinary:
-      out.append(line);
-      break;
-    case LineKind::kVerbatim:
-      out.append(TrimRight(line));
-      break;
-    default:
-      break;
-  }
-  if (out.size() == start && end_before == kCr && line_end == kLf) {
-    out.append(line);  // emptied, the line would join the CR above into one CR LF
-  }
-  out.append(line_end);
-  carry.comment_input = -1;
 }
 
 Formatter::Formatter(const Layout& layout, const Limits& limits)

@@ -56,7 +56,8 @@ constexpr KnownWord kKnownWords[] = {
     {"label", kNamesLabelInColumn1},
     {"proc", kNamesLabelInColumn1 | kSection | kStructure},
     {"endp", kNamesLabelInColumn1 | kIdealEnd | kStructure},
-    {"struct", kNamesLabelInColumn1 | kStructure},
+    // FASM's "struct NAME" stands in the first column as "struc NAME" does.
+    {"struct", kNamesLabelInColumn1 | kSection | kStructure},
     {"union", kNamesLabelInColumn1 | kSection | kStructure},
     {"record", kNamesLabelInColumn1 | kStructure},
     {"typedef", kNamesLabelInColumn1 | kStructure},

@@ -281,7 +281,9 @@ bool FieldSplitter::SplitFirstWord(LineInfo& info, Span word, unsigned kinds) {
       return true;
     }
   }
-  if (((kinds & kSection) != 0 || ((kinds & kIdealEnd) != 0 && ideal_)) && !second_names()) {
+  // FASM's "macro NAME" defines a macro whatever its name, "ends" and "db" too.
+  if (((kinds & kSection) != 0 || ((kinds & kIdealEnd) != 0 && ideal_)) &&
+      (IsWord(text, "macro") || !second_names())) {
     info.group = Group::kSection;
     return true;
   }
@@ -580,6 +582,13 @@ bool Describe(std::string_view line, bool complete, LineContext& context, int ta
     if (!info.label2.Empty()) {
       info.name_width += HeldColumn(2 + WidthOf(line, info.label2, tab_width, info.plain));
     }
+  }
+  info.mnemonic_column = info.code_column;
+  if (!info.mnemonic.Empty() && !info.label.Empty() && info.label2.Empty()) {
+    const std::size_t word = info.prefix.Empty() ? info.mnemonic.begin : info.prefix.begin;
+    info.mnemonic_column = HeldColumn(ColumnAt(line, code_begin, info.code_column, word, tab_width));
+    info.mnemonic_padded = info.mnemonic_column - (info.code_column + info.name_width) > 1 ||
+                           line[word - 1] == '\t';
   }
   if (!info.mnemonic.Empty()) {
     info.word_width = HeldColumn(WidthOf(line, info.mnemonic, tab_width, info.plain));

@@ -48,6 +48,12 @@ enum class LineKind : unsigned char {
   kCode,          // label, mnemonic and operands
 };
 
+/// True if a line of KIND ends a block and is written alone.
+[[nodiscard]] inline bool StandsAlone(LineKind kind) {
+  return kind == LineKind::kBlank || kind == LineKind::kPageBreak || kind == LineKind::kBinary ||
+         kind == LineKind::kVerbatim;
+}
+
 /// Which columns the mnemonic and operands of a code line take.
 enum class Group : unsigned char {
   kNone,         // no mnemonic
@@ -88,6 +94,8 @@ struct LineInfo {
                                      // comma or their end), -1 when a tab stood before that
   std::int32_t comment_column = -1;  // where the comment started, for a line without code (else
                                      // CommentColumn() works it out)
+  std::int32_t mnemonic_column = 0;  // where the prefix or mnemonic started
+  bool mnemonic_padded = false;      // more than one column stood between label and mnemonic
   bool spaced = false;               // more than one column stood between mnemonic and operands
   bool padded = false;               // blanks stood together before the first comma of the operands
   bool structure = false;      // a definition of the program's structure (PROC, SEGMENT), not data

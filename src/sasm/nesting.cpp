@@ -43,6 +43,12 @@ bool ClosesBody(std::string_view code, bool whole) {
   return whole && !code.empty() && code.back() == '}' && code.find('{') == std::string_view::npos;
 }
 
+/// True if WORD opens a structure: MASM's "NAME STRUC", "NAME STRUCT" and "NAME UNION", NASM's and
+/// TASM IDEAL's "STRUC NAME", FASM's "struct NAME" and "union"; ENDS (or ENDSTRUC) closes it.
+bool OpensStructure(std::string_view word) {
+  return IsOneOf(word, {"struc", "struct", "union"});
+}
+
 }  // namespace
 
 Nesting::Step Nesting::AsWrittenStep(std::string_view code, bool whole) const {
@@ -83,8 +89,24 @@ Nesting::Step Nesting::AsWrittenStep(std::string_view code, bool whole) const {
   return IsWord(word, "end") && IsWord(FirstWord(rest), "if") ? Step::kClose : Step::kNone;
 }
 
+bool OpensStructure(std::string_view line, const LineInfo& info) {
+  return info.kind == LineKind::kCode && OpensStructure(info.mnemonic.In(line));
+}
+
+bool Nesting::InStructure() const {
+  return depth_ > 0 && depth_ <= 64 && ((structures_ >> (depth_ - 1)) & 1) != 0;
+}
+
+void Nesting::NoteOpened(bool structure) {
+  if (depth_ < 64) {
+    const std::uint64_t bit = std::uint64_t{1} << depth_;
+    structures_ = structure ? structures_ | bit : structures_ & ~bit;
+  }
+}
+
 Nesting::Step Nesting::CodeStep(std::string_view line, const LineInfo& info, bool ideal, bool whole,
-                                bool& brace) {
+                                bool& brace, bool& structure) const {
+  structure = false;
   const std::string_view code = info.code.In(line);
   const bool opening_brace = whole && !info.ends_in_quote && !code.empty() && code.back() == '{';
   brace = opening_brace;
@@ -95,15 +117,19 @@ Nesting::Step Nesting::CodeStep(std::string_view line, const LineInfo& info, boo
     return IsWord(word, "end") && (OpensBlock(second) || IsWord(second, "struc")) ? Step::kClose
                                                                                   : Step::kNone;
   }
-  // A "struc" that a name or TASM's IDEAL mode goes with ends with ENDS, which ends segments too.
-  const bool opens = OpensBlock(word) || IsWord(word, "proc") ||
-                     (IsWord(word, "struc") && info.label.Empty() && !ideal);
+  (void)ideal;
+  structure = OpensStructure(word);
+  const bool opens = OpensBlock(word) || IsWord(word, "proc") || structure;
   if (opens) {
     const bool one_line = whole && code.find('{') != std::string_view::npos && code.back() == '}';
     return one_line ? Step::kNone : Step::kOpen;
   }
   if (IsOneOf(word, {"endm", "endp", "endstruc", ".endif", ".endw", ".until", ".untilcxz"})) {
     return Step::kClose;
+  }
+  // ENDS closes a structure, and segments, which are no blocks.
+  if (IsWord(word, "ends")) {
+    return InStructure() ? Step::kClose : Step::kNone;
   }
   if (IsOneOf(word, {".else", ".elseif"})) {
     return Step::kMiddle;
@@ -114,8 +140,9 @@ Nesting::Step Nesting::CodeStep(std::string_view line, const LineInfo& info, boo
   return ClosesBody(code, whole && !info.ends_in_quote) ? Step::kCloseAfter : Step::kNone;
 }
 
-std::size_t Nesting::Next(std::string_view line, const LineInfo& info, bool ideal, bool whole) {
-  Step step = Step::kNone;
+std::size_t Nesting::Next(std::string_view line, const LineInfo& info, bool ideal, bool whole,
+                          Step& step) {
+  step = Step::kNone;
   switch (info.kind) {
     case LineKind::kAsWritten:
       step = AsWrittenStep(info.code.In(line), whole);
@@ -123,8 +150,12 @@ std::size_t Nesting::Next(std::string_view line, const LineInfo& info, bool idea
       break;
     case LineKind::kCode: {
       bool brace = false;
-      step = CodeStep(line, info, ideal, whole, brace);
+      bool structure = false;
+      step = CodeStep(line, info, ideal, whole, brace, structure);
       brace_due_ = step == Step::kOpen && !brace;
+      if (step == Step::kOpen) {
+        NoteOpened(structure);
+      }
       break;
     }
     case LineKind::kBracket:
@@ -138,6 +169,9 @@ std::size_t Nesting::Next(std::string_view line, const LineInfo& info, bool idea
     case Step::kNone:
       break;
     case Step::kOpen:
+      if (info.kind != LineKind::kCode) {
+        NoteOpened(false);
+      }
       ++depth_;
       break;
     case Step::kMiddle:

@@ -1,0 +1,79 @@
+// How far the levels of nesting move the lines of a window right. By default a body keeps the
+// indentation its author gave it relative to its opener (learned from its first line that tells,
+// so that the output, laid out so, tells the same again); with -nest=N each level is N columns.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "sasm/block.h"
+#include "sasm/nesting.h"
+#include "sasm/style.h"
+
+namespace sasm {
+
+/// The indentation of nested lines, one window after another.
+class Levels {
+ public:
+  explicit Levels(const Layout& layout);
+
+  /// Works out which body each of LINES (a window, in order) stands in, and the shift of the
+  /// bodies that Base() lines stand in. WHOLE unless LINES is the head of a line too long to hold.
+  void Structure(std::span<const HeldLine> lines, bool whole = true);
+
+  /// True if line I of the window stands in no body but those of openers that stand in the first
+  /// column (a name's PROC or MACRO, a section, a preprocessor line written there): its mnemonic
+  /// tells the column of the file. KnownShift() tells its shift.
+  [[nodiscard]] bool Base(std::size_t i) const { return frames_[frame_of_[i]].base; }
+  [[nodiscard]] Column KnownShift(std::size_t i) const {
+    return layout_.nest > 0 ? 0 : frames_[frame_of_[i]].shift;
+  }
+
+  /// With -nest, the level of line I of the window.
+  [[nodiscard]] std::size_t Level(std::size_t i) const { return level_of_[i]; }
+
+  /// Sets the indent of each of LINES, the window Structure() was given, where MNEMONICS[i] is
+  /// the mnemonic column of the block of line I; carries the open bodies to the next window.
+  void Shift(std::span<HeldLine> lines, std::span<const Column> mnemonics);
+
+  /// The indent of a line too long to hold, whose beginning HEAD is, of which INFO tells, laid out
+  /// with the mnemonic column MNEMONIC; moves the levels on.
+  [[nodiscard]] Column Next(std::string_view head, const LineInfo& info, bool ideal,
+                            bool after_comma, Column mnemonic);
+
+ private:
+  static constexpr std::uint32_t kNone = ~std::uint32_t{0};
+
+  /// A body of lines, from the line that opens it to the one that closes it.
+  struct Frame {
+    std::uint32_t parent = kNone;
+    std::uint32_t first = kNone;  // the window's line that tells its indentation, once found
+    bool first_column = true;     // opened by a line that stands in the first column
+    bool structure = false;       // a structure, whose fields tell its indentation
+    bool base = true;             // it and the frames around it are all first_column
+    bool known = true;            // its shift is learned
+    Column shift = 0;             // the columns its lines move right
+  };
+
+  /// The step of a line of the window: how it moves the levels.
+  [[nodiscard]] Nesting::Step StepOf(const HeldLine& line, bool whole);
+
+  /// Learns the shift of FRAME from the line that tells it, LINE, at MNEMONIC; with none yet, its
+  /// lines stand as its parent's.
+  void Learn(Frame& frame, const HeldLine* line, Column mnemonic);
+
+  /// The columns a nested line of -nest=N moves at LEVEL.
+  [[nodiscard]] Column NestedBy(std::size_t level) const;
+
+  const Layout& layout_;
+  Nesting nesting_;
+  std::vector<Frame> frames_;         // of the window, the root and those carried over first
+  std::vector<std::uint32_t> open_;   // the frames open, innermost last
+  std::size_t beyond_ = 0;            // levels open beyond Nesting::kMaxLevel
+  std::vector<std::uint32_t> frame_of_;  // the frame each line of the window stands in
+  std::vector<std::uint32_t> level_of_;  // with -nest, the level of each line
+};
+
+}  // namespace sasm
