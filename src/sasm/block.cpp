@@ -267,9 +267,18 @@ void BlockLayout::Gather(std::span<const HeldLine> lines, const Columns& base,
   lefts_.assign(lines.size(), -1);
   if (ends_.size() > 1) {
     GroupTables(nullptr);
+    // Only a table whose mnemonics stood in one column tells where its operands started.
+    mixed_.assign(tables_.size(), false);
+    for (const FieldEnd& end : ends_) {
+      if (end.table != kNoTable) {
+        const Table& table = tables_[end.table];
+        mixed_[end.table] = mixed_[end.table] || lines[end.line].info.mnemonic_column !=
+                                                     lines[table.first->line].info.mnemonic_column;
+      }
+    }
     for (const FieldEnd& end : ends_) {
       if (end.table != kNoTable && tables_[end.table].members > 1 &&
-          tables_[end.table].padding) {
+          tables_[end.table].padding && !mixed_[end.table]) {
         lefts_[end.line] = tables_[end.table].left;
       }
     }
@@ -313,6 +322,7 @@ Columns BlockLayout::Measure(std::span<const HeldLine> lines, const Columns& bas
   }
   ends_.clear();
   bool padding = false;  // some line shows the padding that an aligned table needs
+  Column reaches[Columns::kOperandSets] = {-1, -1, -1};  // where each set's mnemonics stand
   for (const std::size_t i : members_) {
     const LineInfo& info = lines[i].info;
     const Column column = columns.MnemonicOf(info);
@@ -320,6 +330,9 @@ Columns BlockLayout::Measure(std::span<const HeldLine> lines, const Columns& bas
       continue;
     }
     const Columns::OperandSet set = columns.OperandSetOf(info);
+    if (reaches[set] < 0) {
+      reaches[set] = column;
+    }
     const Column reach = Start(column) + info.word_width;
     if (info.prefix.Empty()) {
       needs_[set].push_back(reach + 1);
@@ -332,11 +345,9 @@ Columns BlockLayout::Measure(std::span<const HeldLine> lines, const Columns& bas
   }
   for (std::size_t set = 0; set < Columns::kOperandSets; ++set) {
     // An offset kept from where the set's mnemonics stand.
-    const Column from = set == Columns::kOthers ||
-                                (set == Columns::kRepeats && !columns.named_data)
-                            ? columns.mnemonic
-                            : columns.definition;
-    const Column at = kept.operands[set] < 0 ? -1 : Start(from) + kept.operands[set];
+    const Column at = kept.operands[set] < 0 || reaches[set] < 0
+                          ? -1
+                          : Start(reaches[set]) + kept.operands[set];
     columns.operands[set] = KeepOrWiden(needs_[set], at, base.operands[set]);
   }
   if (ends_.size() > 1 && padding) {

@@ -91,7 +91,8 @@ struct Columns {
   /// True if the line that INFO tells of is a definition that stands with the named ones.
   [[nodiscard]] bool UnderNames(const LineInfo& info) const {
     return (info.group == Group::kDefinition || info.group == Group::kRepeat) &&
-           (!info.label.Empty() || (info.structure ? named_structure : named_data));
+           (!info.label.Empty() ||
+            (!info.with_mnemonics && (info.structure ? named_structure : named_data)));
   }
 };
 
@@ -233,6 +234,7 @@ class BlockLayout {
   std::vector<Rendered> rendered_;  // each line's part of scratch_
   std::vector<Column> pads_;        // each line's pad in an aligned table, -1 outside one
   std::vector<Column> lefts_;       // each line's table's left input column, -1 outside one
+  std::vector<bool> mixed_;         // each table's mnemonics stood in more than one column
   std::vector<Column> needs_[Columns::kOperandSets];
   std::vector<std::size_t> members_;  // the lines with mnemonics that take a column
   std::vector<FieldEnd> ends_;

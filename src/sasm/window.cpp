@@ -90,10 +90,31 @@ void WindowLayout::NoteComments(std::span<HeldLine> lines) const {
   }
 }
 
-void WindowLayout::LearnColumns(std::span<const HeldLine> lines) {
+void WindowLayout::KeepRowsWithMnemonics(std::span<HeldLine> block, Column mnemonic) {
+  Column directives = -1;  // the leftmost column where a name's directive stood
+  for (const HeldLine& held : block) {
+    const LineInfo& info = held.info;
+    if (info.kind == LineKind::kCode && !info.label.Empty() && info.group != Group::kInstruction &&
+        !info.mnemonic.Empty()) {
+      const Column column = info.mnemonic_column - held.indent;
+      directives = directives < 0 ? column : std::min(directives, column);
+    }
+  }
+  for (HeldLine& held : block) {
+    LineInfo& info = held.info;
+    const Column column = info.code_column - held.indent;
+    info.with_mnemonics = info.kind == LineKind::kCode && info.label.Empty() &&
+                          (info.group == Group::kDefinition || info.group == Group::kRepeat) &&
+                          column > 0 && (column < directives || column == mnemonic);
+  }
+}
+
+void WindowLayout::LearnColumns(std::span<HeldLine> lines) {
   evidence_.resize(blocks_.size());
   kept_.resize(blocks_.size());
   for (std::size_t b = 0; b < blocks_.size(); ++b) {
+    KeepRowsWithMnemonics(lines.subspan(blocks_[b].begin, blocks_[b].end - blocks_[b].begin),
+                          blocks_[b].mnemonic);
     Evidence& own = evidence_[b];
     own.Clear();
     block_.Gather(lines.subspan(blocks_[b].begin, blocks_[b].end - blocks_[b].begin),

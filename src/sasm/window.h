@@ -52,9 +52,12 @@ class WindowLayout {
   /// Notes where the comments of LINES stood, and whether they were padded to stand there.
   void NoteComments(std::span<HeldLine> lines) const;
 
-  /// Rule 1: the columns each block keeps, from where its lines and those of the window put their
-  /// fields.
-  void LearnColumns(std::span<const HeldLine> lines);
+  /// Rule 1: the columns each block keeps, from where its lines put their fields.
+  void LearnColumns(std::span<HeldLine> lines);
+
+  /// Rule 6: the nameless data rows of BLOCK that stood in its MNEMONIC column or left of its
+  /// names' directives stay with its mnemonics rather than going under the directives.
+  static void KeepRowsWithMnemonics(std::span<HeldLine> block, Column mnemonic);
 
   /// Writes LINE, which ends a block, as it stands or emptied of its blanks.
   void WriteAlone(const HeldLine& line, Carry& carry, std::string& out) const;
