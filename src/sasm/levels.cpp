@@ -38,6 +38,28 @@ bool OpensInFirstColumn(const LineInfo& info, std::string_view line) {
 
 }  // namespace
 
+void Levels::ReadAsField(const Frame& frame, HeldLine& held) const {
+  LineInfo& info = held.info;
+  if (!frame.structure || info.kind != LineKind::kCode || !info.label.Empty() ||
+      info.group != Group::kInstruction || info.operands.Empty()) {
+    return;
+  }
+  LineContext context;
+  context.ideal = held.ideal;
+  context.in_structure = true;
+  context.continues = held.after_comma ? Continues::kComma : Continues::kNo;
+  LineInfo field;
+  ClassifyLine({held.data, held.size}, context, layout_.tab_width, field);
+  info = field;
+}
+
+void Levels::StandWithOpener(const Frame& frame, LineInfo& info) {
+  if (frame.section && info.kind == LineKind::kCode && info.label.Empty() &&
+      info.operands.Empty() && info.group != Group::kSection) {
+    info.group = Group::kSection;
+  }
+}
+
 Levels::Levels(const Layout& layout) : layout_(layout) {
   frames_.push_back(Frame{});
   open_.push_back(0);
@@ -71,10 +93,10 @@ void Levels::Learn(Frame& frame, const HeldLine* line, Column mnemonic) {
   frame.known = true;
 }
 
-void Levels::Structure(std::span<const HeldLine> lines, bool whole) {
+void Levels::Structure(std::span<HeldLine> lines, bool whole) {
   frame_of_.clear();
   level_of_.clear();
-  for (const HeldLine& held : lines) {
+  for (HeldLine& held : lines) {
     const std::uint32_t top = open_.back();
     std::uint32_t frame = top;
     Nesting::Step step = Nesting::Step::kNone;
@@ -92,6 +114,7 @@ void Levels::Structure(std::span<const HeldLine> lines, bool whole) {
     };
     switch (step) {
       case Nesting::Step::kNone:
+        ReadAsField(frames_[top], held);
         note_tells();
         break;
       case Nesting::Step::kOpen: {
@@ -104,6 +127,7 @@ void Levels::Structure(std::span<const HeldLine> lines, bool whole) {
         opened.parent = top;
         opened.first_column = OpensInFirstColumn(held.info, {held.data, held.size});
         opened.structure = OpensStructure({held.data, held.size}, held.info);
+        opened.section = held.info.group == Group::kSection;
         opened.base = frames_[top].base && opened.first_column;
         opened.known = false;
         opened.shift = frames_[top].shift;
@@ -118,6 +142,7 @@ void Levels::Structure(std::span<const HeldLine> lines, bool whole) {
         if (beyond_ > 0) {
           --beyond_;
         } else if (open_.size() > 1) {
+          StandWithOpener(frames_[open_.back()], held.info);
           open_.pop_back();
         }
         frame = open_.back();

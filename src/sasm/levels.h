@@ -21,7 +21,9 @@ class Levels {
 
   /// Works out which body each of LINES (a window, in order) stands in, and the shift of the
   /// bodies that Base() lines stand in. WHOLE unless LINES is the head of a line too long to hold.
-  void Structure(std::span<const HeldLine> lines, bool whole = true);
+  /// A closer alone ("endp", "ends", "end macro") of a body opened by a line in the first column
+  /// becomes a section line, to stand where its opener stands (rule 5).
+  void Structure(std::span<HeldLine> lines, bool whole = true);
 
   /// True if line I of the window stands in no body but those of openers that stand in the first
   /// column (a name's PROC or MACRO, a section, a preprocessor line written there): its mnemonic
@@ -52,6 +54,7 @@ class Levels {
     std::uint32_t first = kNone;  // the window's line that tells its indentation, once found
     bool first_column = true;     // opened by a line that stands in the first column
     bool structure = false;       // a structure, whose fields tell its indentation
+    bool section = false;         // opened by a section line ("proc name", "struct name")
     bool base = true;             // it and the frames around it are all first_column
     bool known = true;            // its shift is learned
     Column shift = 0;             // the columns its lines move right
@@ -63,6 +66,12 @@ class Levels {
   /// Learns the shift of FRAME from the line that tells it, LINE, at MNEMONIC; with none yet, its
   /// lines stand as its parent's.
   void Learn(Frame& frame, const HeldLine* line, Column mnemonic);
+
+  /// Rule 5: in the body of a structure, FRAME, a line reads as a field: "name rb 4", "list LHEAD".
+  void ReadAsField(const Frame& frame, HeldLine& held) const;
+
+  /// Rule 5: a closer alone of FRAME, opened by a section line, stands where that line stands.
+  static void StandWithOpener(const Frame& frame, LineInfo& info);
 
   /// The columns a nested line of -nest=N moves at LEVEL.
   [[nodiscard]] Column NestedBy(std::size_t level) const;

@@ -20,6 +20,10 @@ bool IsBrace(std::string_view code) {
   return StartsWithBrace(code, '{') || StartsWithBrace(code, '}');
 }
 
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
 /// True if C is a name character or '=', the characters of a word that may be a known word.
 bool IsNameChar(char c) {
   return Is(c, kName);
@@ -94,12 +98,13 @@ class FieldSplitter {
  public:
   /// Splits the code that starts at CODE_BEGIN in LINE, cut at the end of the code.
   FieldSplitter(std::string_view line, std::size_t code_begin, bool complete, bool first_column,
-                bool ideal)
+                bool ideal, bool in_structure)
       : code_(line),
         begin_(code_begin),
         complete_(complete),
         first_column_(first_column),
-        ideal_(ideal) {}
+        ideal_(ideal),
+        in_structure_(in_structure) {}
 
   /// Fills INFO's kind, group and fields, as spans of the line; false when the code is too short
   /// to tell.
@@ -174,6 +179,7 @@ class FieldSplitter {
   bool complete_;
   bool first_column_;
   bool ideal_;
+  bool in_structure_;  // in a structure, whose fields' names stand anywhere
   bool undecided_ = false;
 };
 
@@ -335,7 +341,9 @@ void FieldSplitter::SplitSecondWord(LineInfo& info, Span second, unsigned kinds)
     return;
   }
   bool names = (second_kinds & kNamesLabel) != 0;
-  if (!names && first_column_) {
+  // Rule 5: the words that name only in the first column ("rb", "WORD", a type) name a field
+  // anywhere in a structure.
+  if (!names && (first_column_ || in_structure_)) {
     const char next = after_second.Empty() ? '\0' : code_[after_second.begin];
     if ((second_kinds & kNamesLabelInColumn1) != 0) {
       names = true;
@@ -345,8 +353,10 @@ void FieldSplitter::SplitSecondWord(LineInfo& info, Span second, unsigned kinds)
           next == '[' || (next != '\0' && IsWord(Text(WordAt(after_second.begin)), "ptr"));
       names = !sized_operand;
     } else if (second_kinds == 0) {
-      // MASM data of a type of the program's own: "hInstance HINSTANCE ?", "wc WNDCLASSEX <>".
-      names = next == '?' || next == '<' || next == '{';
+      // MASM data of a type of the program's own: "hInstance HINSTANCE ?", "wc WNDCLASSEX <>";
+      // in a structure, a field of such a type, "list LHEAD".
+      names = next == '?' || next == '<' || next == '{' ||
+              (in_structure_ && !IsDigit(text[0]) && KindsOf(info.mnemonic) == 0);
     }
   }
   if (names) {
@@ -550,7 +560,7 @@ bool Describe(std::string_view line, bool complete, LineContext& context, int ta
     info.kind = LineKind::kBracket;
   } else {
     FieldSplitter splitter(line.substr(0, info.code.end), code_begin, code_complete,
-                           info.first_column, above.ideal);
+                           info.first_column, above.ideal, above.in_structure);
     if (!splitter.Split(info)) {
       return false;
     }

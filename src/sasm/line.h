@@ -110,6 +110,7 @@ struct LineInfo {
 struct LineContext {
   char comment_delimiter = 0;  // inside a MASM COMMENT block, the character that closes it
   bool ideal = false;          // in TASM's IDEAL mode
+  bool in_structure = false;  // in the body of a structure, whose fields' names stand anywhere
   Continues continues = Continues::kNo;  // how the line above goes on to this one
 };
 
