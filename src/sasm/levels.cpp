@@ -41,7 +41,7 @@ bool OpensInFirstColumn(const LineInfo& info, std::string_view line) {
 void Levels::ReadAsField(const Frame& frame, HeldLine& held) const {
   LineInfo& info = held.info;
   if (!frame.structure || info.kind != LineKind::kCode || !info.label.Empty() ||
-      info.group != Group::kInstruction || info.operands.Empty()) {
+      info.group != Group::kInstruction || (info.operands.Empty() && info.prefix.Empty())) {
     return;
   }
   LineContext context;
@@ -187,6 +187,9 @@ void Levels::Shift(std::span<HeldLine> lines, std::span<const Column> mnemonics)
       held.indent = frames_[frame_of_[i]].shift;
     }
   }
+}
+
+void Levels::Carry() {
   // The bodies still open go on in the next window, as learned or still to learn.
   std::vector<Frame> carried;
   for (std::size_t k = 0; k < open_.size(); ++k) {
@@ -210,6 +213,7 @@ Column Levels::Next(std::string_view head, const LineInfo& info, bool ideal, boo
   Structure({&held, 1}, false);
   // Known from the line itself when it tells, else as its parent stands.
   Shift({&held, 1}, {&mnemonic, 1});
+  Carry();
   return held.indent;
 }
 

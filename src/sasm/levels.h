@@ -37,8 +37,14 @@ class Levels {
   [[nodiscard]] std::size_t Level(std::size_t i) const { return level_of_[i]; }
 
   /// Sets the indent of each of LINES, the window Structure() was given, where MNEMONICS[i] is
-  /// the mnemonic column of the block of line I; carries the open bodies to the next window.
+  /// the mnemonic column of the block of line I.
   void Shift(std::span<HeldLine> lines, std::span<const Column> mnemonics);
+
+  /// Carries the bodies still open to the next window, once the window is laid out.
+  void Carry();
+
+  /// True if line I of the window stands in the body of a structure.
+  [[nodiscard]] bool InStructure(std::size_t i) const { return frames_[frame_of_[i]].structure; }
 
   /// The indent of a line too long to hold, whose beginning HEAD is, of which INFO tells, laid out
   /// with the mnemonic column MNEMONIC; moves the levels on.

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "sasm/keywords.h"
+#include "sasm/letter_case.h"
 
 namespace sasm {
 namespace {
@@ -322,7 +323,9 @@ void FieldSplitter::SplitSecondWord(LineInfo& info, Span second, unsigned kinds)
   const std::string_view text = Text(second);
   const unsigned second_kinds = KindsOf(second);
   const Span after_second = {SkipBlanks(second.end), code_.size()};
-  if ((kinds & kPrefix) != 0) {
+  // In a structure, "lock MUTEX ?" is a field named lock.
+  if ((kinds & kPrefix) != 0 && !(in_structure_ && (second_kinds & kNamesLabel) == 0 &&
+                                  !IsMnemonicWord(text))) {
     info.prefix = info.mnemonic;
     info.mnemonic = second;
     info.operands = after_second;
@@ -356,7 +359,7 @@ void FieldSplitter::SplitSecondWord(LineInfo& info, Span second, unsigned kinds)
       // MASM data of a type of the program's own: "hInstance HINSTANCE ?", "wc WNDCLASSEX <>";
       // in a structure, a field of such a type, "list LHEAD".
       names = next == '?' || next == '<' || next == '{' ||
-              (in_structure_ && !IsDigit(text[0]) && KindsOf(info.mnemonic) == 0);
+              (in_structure_ && !IsDigit(text[0]) && (KindsOf(info.mnemonic) & ~kPrefix) == 0);
     }
   }
   if (names) {

@@ -109,6 +109,14 @@ void WindowLayout::KeepRowsWithMnemonics(std::span<HeldLine> block, Column mnemo
   }
 }
 
+void WindowLayout::KeepRowWithFields(HeldLine& held, bool in_structure) {
+  LineInfo& info = held.info;
+  if (in_structure && held.indent > 0 && info.kind == LineKind::kCode && info.label.Empty() &&
+      info.group == Group::kDefinition && info.code_column == held.indent) {
+    info.group = Group::kSection;
+  }
+}
+
 void WindowLayout::LearnColumns(std::span<HeldLine> lines) {
   evidence_.resize(blocks_.size());
   kept_.resize(blocks_.size());
@@ -133,6 +141,10 @@ void WindowLayout::LayOut(std::span<HeldLine> lines, Carry& carry, std::string& 
   FindBlocks(lines);
   LearnMnemonics(lines);
   levels_.Shift(lines, mnemonics_);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    KeepRowWithFields(lines[i], levels_.InStructure(i));
+  }
+  levels_.Carry();
   NoteComments(lines);
   LearnColumns(lines);
   std::size_t next = 0;  // the first line not written yet

@@ -52,6 +52,10 @@ class WindowLayout {
   /// Notes where the comments of LINES stood, and whether they were padded to stand there.
   void NoteComments(std::span<HeldLine> lines) const;
 
+  /// Rule 3: a nameless row of a structure nested as written, HELD, that stood in the column of
+  /// the fields' names stays there, its operands one blank after it.
+  static void KeepRowWithFields(HeldLine& held, bool in_structure);
+
   /// Rule 1: the columns each block keeps, from where its lines put their fields.
   void LearnColumns(std::span<HeldLine> lines);
 
