@@ -132,7 +132,8 @@ TailStart WriteCodeHead(std::string_view line, const LineInfo& info, const Colum
   carry.as_written = false;
   carry.operand_input = info.operand_column;
   carry.reference = -1;
-  if (!info.label.Empty() && columns.names > 0 && line[info.label.end - 1] != ':') {
+  if (!info.label.Empty() && columns.names > 0 &&
+      (info.field || line[info.label.end - 1] != ':')) {
     writer.MoveTo(columns.names);  // a name in a body nested as written
   }
   if (!info.label2.Empty()) {

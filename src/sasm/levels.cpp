@@ -17,8 +17,8 @@ Tells WhatTells(const HeldLine& held) {
   if (info.label.Empty()) {
     return info.group == Group::kInstruction ? Tells::kMnemonic : Tells::kNothing;
   }
-  const bool name = info.label.end > info.label.begin &&
-                    held.data[info.label.end - 1] != ':' && info.label2.Empty();
+  // A name, or in a structure a label ("  .seed: resd 1"): field names both.
+  const bool name = (info.field || held.data[info.label.end - 1] != ':') && info.label2.Empty();
   const bool defines = info.group == Group::kDefinition || info.group == Group::kRepeat;
   return name && defines ? Tells::kName : Tells::kNothing;
 }
@@ -40,6 +40,10 @@ bool OpensInFirstColumn(const LineInfo& info, std::string_view line) {
 
 void Levels::ReadAsField(const Frame& frame, HeldLine& held) const {
   LineInfo& info = held.info;
+  if (frame.structure && info.kind == LineKind::kCode && !info.label.Empty() &&
+      !info.first_column) {
+    info.field = true;  // its label, with a colon or not, names a field
+  }
   if (!frame.structure || info.kind != LineKind::kCode || !info.label.Empty() ||
       info.group != Group::kInstruction || (info.operands.Empty() && info.prefix.Empty())) {
     return;
@@ -50,6 +54,7 @@ void Levels::ReadAsField(const Frame& frame, HeldLine& held) const {
   context.continues = held.after_comma ? Continues::kComma : Continues::kNo;
   LineInfo field;
   ClassifyLine({held.data, held.size}, context, layout_.tab_width, field);
+  field.field = !field.label.Empty() && !field.first_column;
   info = field;
 }
 
