@@ -420,6 +420,47 @@ void BlockLayout::FindTables(const Columns& columns) {
   }
 }
 
+Column BlockLayout::CommentLineColumn(std::span<const HeldLine> lines, std::size_t i, Column input,
+                                      const Columns& columns, Column kept, const Carry& carry,
+                                      bool& exact) const {
+  exact = true;
+  // Under the comment of the line above, where that comment went.
+  if (carry.comment_input >= 0 && carry.comment_input == input) {
+    return carry.comment_output;
+  }
+  // The last line of code above it in the block, whose operands it may annotate.
+  std::size_t code = i;
+  while (code > 0 && lines[code - 1].info.kind == LineKind::kComment) {
+    --code;
+  }
+  const bool after_code = code > 0 && lines[code - 1].info.kind == LineKind::kCode &&
+                          !lines[code - 1].info.mnemonic.Empty();
+  const Column area = kept >= 0 ? kept : layout_.comment_column;  // the comment area, as written
+  if (after_code) {
+    const HeldLine& above = lines[code - 1];
+    const std::string_view line(above.data, above.size);
+    const Column code_end =
+        AdvanceColumn(above.info.code_column, above.info.code.In(line), layout_.tab_width);
+    // Going on with the end-of-line comment right above it, right of that line's code.
+    if (carry.code_above && carry.comment_input >= 0 && input > code_end) {
+      return carry.comment_output;
+    }
+    // Under the operands, at the same place among them; in the comment column when that place
+    // reaches it.
+    const Column operands = rendered_[code - 1].operands;
+    if (operands >= 0 && input >= above.info.operand_column && input < area) {
+      const Column column = operands + (input - above.info.operand_column);
+      if (column < std::min(columns.comment, area)) {
+        return column;
+      }
+      exact = false;
+      return columns.comment;
+    }
+  }
+  exact = false;
+  return input >= area ? columns.comment : columns.mnemonic;
+}
+
 void BlockLayout::LayOut(std::span<const HeldLine> lines, const Columns& base, const Kept& kept,
                          Carry& carry, std::string& out) {
   pads_.assign(lines.size(), -1);
@@ -448,11 +489,17 @@ void BlockLayout::LayOut(std::span<const HeldLine> lines, const Columns& base, c
       if (info.comment.Empty()) {
         writer.AppendLineEnd(held.line_end);
         if (comments) {
-          rendered_.push_back({writer.Size(), 0, true});
+          rendered_.push_back({writer.Size(), 0, true,
+                               info.kind == LineKind::kCode && !info.operands.Empty()
+                                   ? carry.operand_output
+                                   : -1});
         }
         continue;
       }
-      rendered_.push_back({writer.Size(), writer.Now(), writer.Empty()});
+      rendered_.push_back({writer.Size(), writer.Now(), writer.Empty(),
+                           info.kind == LineKind::kCode && !info.operands.Empty()
+                               ? carry.operand_output
+                               : -1});
       if (!info.code.Empty()) {
         needs_[0].push_back(rendered_.back().column - (layout_.nest > 0 ? held.indent : 0) + 1);
       }
@@ -475,6 +522,7 @@ void BlockLayout::LayOut(std::span<const HeldLine> lines, const Columns& base, c
     }
     if (i > 0 && lines[i - 1].info.comment.Empty()) {
       carry.comment_input = -1;
+      carry.code_above = false;
     }
     const Rendered& code = rendered_[i];
     writer.Append(Slice(scratch_, copied, code.end));
@@ -485,7 +533,21 @@ void BlockLayout::LayOut(std::span<const HeldLine> lines, const Columns& base, c
     const Column input =
         below || info.code.Empty() ? CommentColumn(line, info, layout_.tab_width) : -1;
     writer.StartLine(code.column, code.empty);
-    MoveToComment(info, input, ColumnsOf(columns, lines[i], layout_, shifted), carry, writer);
+    const Columns& own = ColumnsOf(columns, lines[i], layout_, shifted);
+    if (info.kind == LineKind::kComment && input > 0) {
+      bool exact = false;
+      const Column column = CommentLineColumn(lines, i, input, own, kept.comment, carry, exact);
+      if (exact) {
+        writer.MoveExactlyTo(column);
+      } else {
+        writer.MoveTo(column);
+      }
+      carry.comment_input = input;
+      carry.comment_output = writer.Now();
+    } else {
+      MoveToComment(info, input, own, carry, writer);
+    }
+    carry.code_above = !info.code.Empty();
     writer.Append(info.comment.In(line));
     writer.AppendLineEnd(lines[i].line_end);
   }

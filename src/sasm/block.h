@@ -43,6 +43,7 @@ struct Carry {
   // The comment of the line above, for a comment line below it.
   Column comment_input = -1;  // where it stood, -1 when the line above had none
   Column comment_output = 0;  // where it was written
+  bool code_above = false;    // the line above had code too
 };
 
 /// The columns of a block.
@@ -171,9 +172,18 @@ class BlockLayout {
   /// Where the code of a line ends in scratch_.
   struct Rendered {
     std::size_t end = 0;
-    Column column = 0;  // reached at its end
-    bool empty = true;  // nothing of the line is written
+    Column column = 0;     // reached at its end
+    bool empty = true;     // nothing of the line is written
+    Column operands = -1;  // where its operands were written, -1 for a line without
   };
+
+  /// Rule 4: where the comment line I of LINES goes, which stood at input column INPUT, in a block
+  /// of COLUMNS whose author kept the comment column KEPT (-1 for none): under the comment above
+  /// it that it continues, under the operands it annotates, in the comment column it stood in, or
+  /// with the code. EXACT becomes true when the column is to be reached exactly.
+  [[nodiscard]] Column CommentLineColumn(std::span<const HeldLine> lines, std::size_t i,
+                                         Column input, const Columns& columns, Column kept,
+                                         const Carry& carry, bool& exact) const;
 
   /// A line whose operands may stand in an aligned table, by the column where their first field
   /// ended.
