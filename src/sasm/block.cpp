@@ -1,6 +1,7 @@
 #include "sasm/block.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <iterator>
 
@@ -220,13 +221,19 @@ Column BlockLayout::Widen(std::vector<Column>& needs, Column base) {
 
 Column BlockLayout::KeepOrWiden(std::vector<Column>& needs, Column kept, Column base) {
   if (kept >= 0) {
-    // Widened from the kept column, it must still pad a line to it: one that stands there
-    // unpadded would not tell it when formatted again.
-    std::vector<Column> from_kept = needs;
-    const Column column = Widen(from_kept, kept);
-    if (std::any_of(needs.begin(), needs.end(), [column](Column need) { return need < column; })) {
+    // Widened from the kept column by the lines that fitted it as written, it must still pad a
+    // line to it: one that stands there unpadded would not tell it when formatted again.
+    scratch_needs_.clear();
+    std::copy_if(needs.begin(), needs.end(), std::back_inserter(scratch_needs_),
+                 [](Column need) { return need > 0; });
+    const Column column = Widen(scratch_needs_, kept);
+    if (std::any_of(needs.begin(), needs.end(),
+                    [column](Column need) { return need > 0 && need < column; })) {
       return column;
     }
+  }
+  for (Column& need : needs) {
+    need = std::abs(need);
   }
   return Widen(needs, base);
 }
@@ -242,7 +249,9 @@ void BlockLayout::FindMembers(std::span<const HeldLine> lines, Columns& columns)
     }
     members_.push_back(i);
     if (info.group != Group::kInstruction && !info.label.Empty()) {
-      needs_[0].push_back(info.name_width + 1);
+      const bool overflowed = kept_definition_ >= 0 && !info.mnemonic_padded &&
+                              info.mnemonic_column - lines[i].indent > kept_definition_;
+      needs_[0].push_back(overflowed ? -(info.name_width + 1) : info.name_width + 1);
       // A directive without a name stands under the named ones of its kind: a "db" that goes on
       // with a table under the table's "db", an "ENDS" under "SEGMENT", but a "dw" in a macro
       // with the mnemonics rather than under the "MACRO" after the macro's name.
@@ -310,7 +319,9 @@ void BlockLayout::Gather(std::span<const HeldLine> lines, const Columns& base,
 Columns BlockLayout::Measure(std::span<const HeldLine> lines, const Columns& base,
                              const Kept& kept) {
   Columns columns = base;
+  kept_definition_ = kept.definition;
   FindMembers(lines, columns);
+  kept_definition_ = -1;
   if (members_.empty()) {
     return columns;
   }
@@ -335,8 +346,12 @@ Columns BlockLayout::Measure(std::span<const HeldLine> lines, const Columns& bas
       reaches[set] = column;
     }
     const Column reach = Start(column) + info.word_width;
+    // Rule 2: a line whose operands stood one blank past its mnemonic, beyond the kept column,
+    // overflows alone.
+    const bool overflowed = kept.operands[set] >= 0 && !info.spaced &&
+                            info.operand_column - info.mnemonic_column > kept.operands[set];
     if (info.prefix.Empty()) {
-      needs_[set].push_back(reach + 1);
+      needs_[set].push_back(overflowed ? -(reach + 1) : reach + 1);
     }
     if (info.field_end >= 0) {
       ends_.push_back({set, lines[i].indent, info.field_end, i, reach, info.operand_column,
@@ -436,6 +451,14 @@ Column BlockLayout::CommentLineColumn(std::span<const HeldLine> lines, std::size
   const bool after_code = code > 0 && lines[code - 1].info.kind == LineKind::kCode &&
                           !lines[code - 1].info.mnemonic.Empty();
   const Column area = kept >= 0 ? kept : layout_.comment_column;  // the comment area, as written
+  if (code > 0 && lines[code - 1].info.kind == LineKind::kAsWritten && layout_.nest <= 0) {
+    // Under the words of a preprocessor line, which stays as written, it stays as written too.
+    const HeldLine& above = lines[code - 1];
+    const std::string_view text = above.info.code.In({above.data, above.size});
+    if (input > above.info.code_column + static_cast<Column>(WordEnd(text)) && input < area) {
+      return input;
+    }
+  }
   if (after_code) {
     const HeldLine& above = lines[code - 1];
     const std::string_view line(above.data, above.size);
@@ -500,8 +523,10 @@ void BlockLayout::LayOut(std::span<const HeldLine> lines, const Columns& base, c
                            info.kind == LineKind::kCode && !info.operands.Empty()
                                ? carry.operand_output
                                : -1});
+      // Rule 2: a line whose code reached past the kept column as written overflows alone.
       if (!info.code.Empty()) {
-        needs_[0].push_back(rendered_.back().column - (layout_.nest > 0 ? held.indent : 0) + 1);
+        const Column need = rendered_.back().column - (layout_.nest > 0 ? held.indent : 0) + 1;
+        needs_[0].push_back(kept.comment >= 0 && held.code_end + 1 > kept.comment ? -need : need);
       }
     }
     scratch_end = writer.Size();

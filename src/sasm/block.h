@@ -26,6 +26,7 @@ struct HeldLine {
   LineInfo info;
   Column indent = 0;          // the columns its level of nesting moves it right
   Column comment_input = -1;  // where its comment stood, once the window has looked
+  Column code_end = -1;       // where its code ended (with a comment), once the window has looked
   bool comment_padded = false;  // more than one column stood between its code and its comment
   bool ideal = false;           // it stands in TASM's IDEAL mode
   bool after_comma = false;     // the line above ended in a comma
@@ -237,7 +238,9 @@ class BlockLayout {
 
   /// Rule 1: Widen() from the column KEPT when that still pads a line of NEEDS to it; else (and
   /// when none is kept) Widen() from BASE, as for a block whose author kept no column.
-  [[nodiscard]] static Column KeepOrWiden(std::vector<Column>& needs, Column kept, Column base);
+  /// A need counted negative belongs to a line that overflowed the kept column as written: it widens
+  /// no kept column (rule 2), only the default one.
+  [[nodiscard]] Column KeepOrWiden(std::vector<Column>& needs, Column kept, Column base);
 
   const Layout& layout_;
   std::string scratch_;             // the code of the lines, written out
@@ -245,6 +248,8 @@ class BlockLayout {
   std::vector<Column> pads_;        // each line's pad in an aligned table, -1 outside one
   std::vector<Column> lefts_;       // each line's table's left input column, -1 outside one
   std::vector<bool> mixed_;         // each table's mnemonics stood in more than one column
+  Column kept_definition_ = -1;     // while FindMembers() gathers what names need for Measure()
+  std::vector<Column> scratch_needs_;
   std::vector<Column> needs_[Columns::kOperandSets];
   std::vector<std::size_t> members_;  // the lines with mnemonics that take a column
   std::vector<FieldEnd> ends_;

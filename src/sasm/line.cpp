@@ -234,6 +234,19 @@ std::size_t FieldSplitter::SplitLabel(LineInfo& info) {
     ++end;
   }
   Touch(end);
+  if (end < code_.size() && code_[end] != ':' && first_column_) {
+    // Rule 6: a label that a macro makes, "EXTN(name):" or "name&suffix&:", in the first column.
+    std::size_t word = end;
+    while (word < code_.size() && !IsBlank(code_[word]) && !Is(code_[word], kQuote | kComma)) {
+      ++word;
+    }
+    Touch(word);
+    if (word > end + 1 && code_[word - 1] == ':' && (word == code_.size() || IsBlank(code_[word])) &&
+        code_[word - 2] != ':') {
+      info.label = {begin_, word};
+      return word - 1;
+    }
+  }
   if (end == begin_ || end == code_.size() || code_[end] != ':') {
     return end;
   }
@@ -472,6 +485,37 @@ bool Decidable(std::string_view text) {
   return !IsWord(text.substr(0, word_end), "end") || (!rest.empty() && WordEnd(rest) < rest.size());
 }
 
+/// How the line whose text (from its first word) is TEXT moves the depth of conditionals: +1 when
+/// it opens one, -1 when it closes one; NASM's (%if..., %endif) when NASM, else MASM's and FASM's
+/// (IF..., ENDIF, "end if").
+int ConditionStep(std::string_view text, bool nasm) {
+  const std::string_view word = text.substr(0, WordEnd(text));
+  if (nasm) {
+    if (IsWord(word, "%endif")) {
+      return -1;
+    }
+    return word.size() >= 3 && IsWord(word.substr(0, 3), "%if") ? 1 : 0;
+  }
+  if (IsWord(word, "endif")) {
+    return -1;
+  }
+  if (IsWord(word, "end")) {
+    const std::string_view rest = TrimLeft(text.substr(word.size()));
+    return IsWord(rest.substr(0, WordEnd(rest)), "if") ? -1 : 0;
+  }
+  return word.size() >= 2 && IsWord(word.substr(0, 2), "if") && (Classify(word) & kCondition) != 0
+             ? 1
+             : 0;
+}
+
+/// Rule 8: true if CODE opens a conditional that is always false, "%if 0" or "if 0": its body is a
+/// comment, copied as it is.
+bool OpensDeadCode(std::string_view code) {
+  const std::size_t end = WordEnd(code);
+  const std::string_view word = code.substr(0, end);
+  return (IsWord(word, "%if") || IsWord(word, "if")) && TrimLeft(code.substr(end)) == "0";
+}
+
 /// Fills INFO with what LINE (the whole line when COMPLETE, else its beginning) is; false when its
 /// beginning is too short to tell.
 bool Describe(std::string_view line, bool complete, LineContext& context, int tab_width,
@@ -519,6 +563,15 @@ bool Describe(std::string_view line, bool complete, LineContext& context, int ta
   if (text[0] == '\0' || text[0] == '\x1a') {
     info.kind = LineKind::kBinary;
     return true;
+  }
+  if (above.dead > 0) {
+    const int step = ConditionStep(text, above.dead_nasm);
+    if (step >= 0 || above.dead > 1) {
+      context.dead = static_cast<std::uint16_t>(std::min(above.dead + step, 0xFFFF));
+      info.kind = LineKind::kVerbatim;
+      return true;
+    }
+    context.dead = 0;  // the line that closes it is read as ever
   }
   if (!complete && !Decidable(text)) {
     return false;
@@ -629,6 +682,10 @@ bool Describe(std::string_view line, bool complete, LineContext& context, int ta
   }
   if (code_complete && !code.empty() && !info.ends_in_quote) {
     context.continues = ContinuesWith(code.back(), info);
+  }
+  if (info.kind == LineKind::kAsWritten && code_complete && OpensDeadCode(code)) {
+    context.dead = 1;
+    context.dead_nasm = code[0] == '%';
   }
   return true;
 }

@@ -112,6 +112,8 @@ struct LineContext {
   char comment_delimiter = 0;  // inside a MASM COMMENT block, the character that closes it
   bool ideal = false;          // in TASM's IDEAL mode
   bool in_structure = false;  // in the body of a structure, whose fields' names stand anywhere
+  std::uint16_t dead = 0;     // in the body of "%if 0" (or "if 0"), conditionals open in it
+  bool dead_nasm = false;     // that body is NASM's, closed by %endif
   Continues continues = Continues::kNo;  // how the line above goes on to this one
 };
 

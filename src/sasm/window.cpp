@@ -85,6 +85,7 @@ void WindowLayout::NoteComments(std::span<HeldLine> lines) const {
     if (!info.code.Empty()) {
       const std::string_view code = info.code.In(line);
       const Column code_end = AdvanceColumn(info.code_column, code, layout_.tab_width);
+      held.code_end = code_end;
       held.comment_padded = held.comment_input - code_end > 1 || line[info.comment.begin - 1] == '\t';
     }
   }
