@@ -347,7 +347,7 @@ Columns BlockLayout::Measure(std::span<const HeldLine> lines, const Columns& bas
     }
     const Column reach = Start(column) + info.word_width;
     // Rule 2: a line whose operands stood one blank past its mnemonic, beyond the kept column,
-    // overflows alone.
+    // overflows alone: a long mnemonic its author let overflow widens no kept column.
     const bool overflowed = kept.operands[set] >= 0 && !info.spaced &&
                             info.operand_column - info.mnemonic_column > kept.operands[set];
     if (info.prefix.Empty()) {
@@ -523,10 +523,8 @@ void BlockLayout::LayOut(std::span<const HeldLine> lines, const Columns& base, c
                            info.kind == LineKind::kCode && !info.operands.Empty()
                                ? carry.operand_output
                                : -1});
-      // Rule 2: a line whose code reached past the kept column as written overflows alone.
       if (!info.code.Empty()) {
-        const Column need = rendered_.back().column - (layout_.nest > 0 ? held.indent : 0) + 1;
-        needs_[0].push_back(kept.comment >= 0 && held.code_end + 1 > kept.comment ? -need : need);
+        needs_[0].push_back(rendered_.back().column - (layout_.nest > 0 ? held.indent : 0) + 1);
       }
     }
     scratch_end = writer.Size();

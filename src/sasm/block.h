@@ -248,8 +248,8 @@ class BlockLayout {
   std::vector<Column> pads_;        // each line's pad in an aligned table, -1 outside one
   std::vector<Column> lefts_;       // each line's table's left input column, -1 outside one
   std::vector<bool> mixed_;         // each table's mnemonics stood in more than one column
-  Column kept_definition_ = -1;     // while FindMembers() gathers what names need for Measure()
   std::vector<Column> scratch_needs_;
+  Column kept_definition_ = -1;  // while FindMembers() gathers what names need for Measure()
   std::vector<Column> needs_[Columns::kOperandSets];
   std::vector<std::size_t> members_;  // the lines with mnemonics that take a column
   std::vector<FieldEnd> ends_;
