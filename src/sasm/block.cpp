@@ -12,6 +12,14 @@ namespace {
 // block's column: it overflows by one blank on its own line instead.
 constexpr Column kOutlierGap = 8;
 
+/// Rule 1: true if the comment of a line of INFO's kind tells, and is placed by, the comment column
+/// of its block: that of an instruction, data or a continuation line. Those of a label alone and a
+/// preprocessor line may stay near their code, and move no column.
+bool TellsComment(const LineInfo& info) {
+  return (info.kind == LineKind::kCode && !info.mnemonic.Empty()) ||
+         info.kind == LineKind::kContinuation;
+}
+
 /// Appends TEXT, operands of an aligned table that started at input column COLUMN, as written but
 /// for tabs outside strings and text literals, which become the blanks they stood for: the fields
 /// keep their places as the operands move.
@@ -310,7 +318,9 @@ void BlockLayout::Gather(std::span<const HeldLine> lines, const Columns& base,
     }
   }
   for (const HeldLine& held : lines) {
-    if (held.comment_padded && !held.info.code.Empty()) {
+    // Only comments after instructions and data tell the comment column: those after labels and
+    // preprocessor lines may stay near them.
+    if (held.comment_padded && TellsComment(held.info)) {
       evidence.comment.Add(held.comment_input - (layout_.nest > 0 ? held.indent : 0));
     }
   }
@@ -435,6 +445,24 @@ void BlockLayout::FindTables(const Columns& columns) {
   }
 }
 
+Column BlockLayout::NearComment(const HeldLine& held, Column column, Column kept) const {
+  const LineInfo& info = held.info;
+  const bool as_written = info.kind == LineKind::kAsWritten && layout_.nest <= 0;
+  const bool label_alone = info.kind == LineKind::kCode && info.mnemonic.Empty() &&
+                           !info.label.Empty() && info.label2.Empty();
+  if (!(as_written || label_alone) || held.comment_input < 0) {
+    return -1;
+  }
+  const Column area = std::min(kept >= 0 ? kept : layout_.comment_column, column);
+  if (held.comment_input >= area) {
+    return -1;
+  }
+  // A preprocessor line stays as written, its comment too; a label moves to the first column,
+  // its comment as far right of it as it stood.
+  return as_written ? held.comment_input
+                    : info.name_width + (held.comment_input - held.code_end);
+}
+
 Column BlockLayout::CommentLineColumn(std::span<const HeldLine> lines, std::size_t i, Column input,
                                       const Columns& columns, Column kept, const Carry& carry,
                                       bool& exact) const {
@@ -523,7 +551,7 @@ void BlockLayout::LayOut(std::span<const HeldLine> lines, const Columns& base, c
                            info.kind == LineKind::kCode && !info.operands.Empty()
                                ? carry.operand_output
                                : -1});
-      if (!info.code.Empty()) {
+      if (TellsComment(info)) {
         needs_[0].push_back(rendered_.back().column - (layout_.nest > 0 ? held.indent : 0) + 1);
       }
     }
@@ -565,6 +593,10 @@ void BlockLayout::LayOut(std::span<const HeldLine> lines, const Columns& base, c
       } else {
         writer.MoveTo(column);
       }
+      carry.comment_input = input;
+      carry.comment_output = writer.Now();
+    } else if (const Column near = NearComment(lines[i], own.comment, kept.comment); near >= 0) {
+      writer.MoveExactlyTo(std::max(near, writer.Now() + 1));
       carry.comment_input = input;
       carry.comment_output = writer.Now();
     } else {

@@ -178,6 +178,11 @@ class BlockLayout {
     Column operands = -1;  // where its operands were written, -1 for a line without
   };
 
+  /// Rule 4: the column where the comment of HELD stays near its code, as its author put it: a
+  /// preprocessor line's where it stood, a label's as far right of it as it stood; -1 unless it
+  /// stood short of the comment area (KEPT, or the layout's, and the block's COLUMN).
+  [[nodiscard]] Column NearComment(const HeldLine& held, Column column, Column kept) const;
+
   /// Rule 4: where the comment line I of LINES goes, which stood at input column INPUT, in a block
   /// of COLUMNS whose author kept the comment column KEPT (-1 for none): under the comment above
   /// it that it continues, under the operands it annotates, in the comment column it stood in, or
