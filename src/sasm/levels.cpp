@@ -101,6 +101,7 @@ void Levels::Learn(Frame& frame, const HeldLine* line, Column mnemonic) {
 void Levels::Structure(std::span<HeldLine> lines, bool whole) {
   frame_of_.clear();
   level_of_.clear();
+  steps_.clear();
   for (HeldLine& held : lines) {
     const std::uint32_t top = open_.back();
     std::uint32_t frame = top;
@@ -162,6 +163,7 @@ void Levels::Structure(std::span<HeldLine> lines, bool whole) {
         break;
     }
     frame_of_.push_back(frame);
+    steps_.push_back(step);
   }
   // The bodies whose openers stand in the first column, outermost first: their shift is known
   // from their names alone.

@@ -33,6 +33,9 @@ class Levels {
     return layout_.nest > 0 ? 0 : frames_[frame_of_[i]].shift;
   }
 
+  /// How line I of the window moved the levels.
+  [[nodiscard]] Nesting::Step StepAt(std::size_t i) const { return steps_[i]; }
+
   /// With -nest, the level of line I of the window.
   [[nodiscard]] std::size_t Level(std::size_t i) const { return level_of_[i]; }
 
@@ -89,6 +92,7 @@ class Levels {
   std::size_t beyond_ = 0;            // levels open beyond Nesting::kMaxLevel
   std::vector<std::uint32_t> frame_of_;  // the frame each line of the window stands in
   std::vector<std::uint32_t> level_of_;  // with -nest, the level of each line
+  std::vector<Nesting::Step> steps_;     // how each line moved the levels
 };
 
 }  // namespace sasm
