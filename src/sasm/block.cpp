@@ -12,12 +12,27 @@ namespace {
 // block's column: it overflows by one blank on its own line instead.
 constexpr Column kOutlierGap = 8;
 
-/// Rule 1: true if the comment of a line of INFO's kind tells, and is placed by, the comment column
-/// of its block: that of an instruction, data or a continuation line. Those of a label alone and a
-/// preprocessor line may stay near their code, and move no column.
-bool TellsComment(const LineInfo& info) {
-  return (info.kind == LineKind::kCode && !info.mnemonic.Empty()) ||
-         info.kind == LineKind::kContinuation;
+/// True if HELD is a preprocessor line kept as written (without -nest) or a label alone, whose
+/// comment may stay near it.
+bool MayKeepCommentNear(const HeldLine& held, const Layout& layout) {
+  const LineInfo& info = held.info;
+  return (info.kind == LineKind::kAsWritten && layout.nest <= 0) ||
+         (info.kind == LineKind::kCode && info.mnemonic.Empty() && !info.label.Empty() &&
+          info.label2.Empty());
+}
+
+/// Rule 4: true if the comment of HELD stays near its code: a preprocessor line's or a label's
+/// comment that stood short of the layout's comment column.
+bool KeepsCommentNear(const HeldLine& held, const Layout& layout) {
+  return MayKeepCommentNear(held, layout) && held.comment_input >= 0 &&
+         held.comment_input < layout.comment_column;
+}
+
+/// Rule 1: true if the comment of HELD tells, and is placed by, the comment column of its block:
+/// that of an instruction, data or a continuation line, and the others' that do not stay near.
+bool TellsComment(const HeldLine& held, const Layout& layout) {
+  const LineInfo& info = held.info;
+  return !info.comment.Empty() && !info.code.Empty() && !KeepsCommentNear(held, layout);
 }
 
 /// Appends TEXT, operands of an aligned table that started at input column COLUMN, as written but
@@ -227,14 +242,21 @@ Column BlockLayout::Widen(std::vector<Column>& needs, Column base) {
   return base;
 }
 
-Column BlockLayout::KeepOrWiden(std::vector<Column>& needs, Column kept, Column base) {
+Column BlockLayout::KeepOrWiden(std::vector<Column>& needs, Column kept, Column base,
+                                bool all_fitted) {
   if (kept >= 0) {
-    // Widened from the kept column by the lines that fitted it as written, it must still pad a
-    // line to it: one that stands there unpadded would not tell it when formatted again.
+    // Widened from the kept column by the lines that fitted it as written (all of them, or all but
+    // those far beyond the rest), it must still pad a line to it: one that stands there unpadded
+    // would not tell it when formatted again.
     scratch_needs_.clear();
     std::copy_if(needs.begin(), needs.end(), std::back_inserter(scratch_needs_),
                  [](Column need) { return need > 0; });
-    const Column column = Widen(scratch_needs_, kept);
+    const Column column =
+        all_fitted ? std::max(kept, scratch_needs_.empty()
+                                        ? kept
+                                        : *std::max_element(scratch_needs_.begin(),
+                                                            scratch_needs_.end()))
+                   : Widen(scratch_needs_, kept);
     if (std::any_of(needs.begin(), needs.end(),
                     [column](Column need) { return need > 0 && need < column; })) {
       return column;
@@ -320,7 +342,7 @@ void BlockLayout::Gather(std::span<const HeldLine> lines, const Columns& base,
   for (const HeldLine& held : lines) {
     // Only comments after instructions and data tell the comment column: those after labels and
     // preprocessor lines may stay near them.
-    if (held.comment_padded && TellsComment(held.info)) {
+    if (held.comment_padded && TellsComment(held, layout_)) {
       evidence.comment.Add(held.comment_input - (layout_.nest > 0 ? held.indent : 0));
     }
   }
@@ -445,22 +467,17 @@ void BlockLayout::FindTables(const Columns& columns) {
   }
 }
 
-Column BlockLayout::NearComment(const HeldLine& held, Column column, Column kept) const {
-  const LineInfo& info = held.info;
-  const bool as_written = info.kind == LineKind::kAsWritten && layout_.nest <= 0;
-  const bool label_alone = info.kind == LineKind::kCode && info.mnemonic.Empty() &&
-                           !info.label.Empty() && info.label2.Empty();
-  if (!(as_written || label_alone) || held.comment_input < 0) {
-    return -1;
-  }
-  const Column area = std::min(kept >= 0 ? kept : layout_.comment_column, column);
-  if (held.comment_input >= area) {
+Column BlockLayout::NearComment(const HeldLine& held, Column kept) const {
+  // One that stood in the block's comment column goes with the block's.
+  if (!KeepsCommentNear(held, layout_) || held.comment_input == kept) {
     return -1;
   }
   // A preprocessor line stays as written, its comment too; a label moves to the first column,
   // its comment as far right of it as it stood.
-  return as_written ? held.comment_input
-                    : info.name_width + (held.comment_input - held.code_end);
+  const LineInfo& info = held.info;
+  return info.kind == LineKind::kAsWritten
+             ? held.comment_input
+             : info.name_width + (held.comment_input - held.code_end);
 }
 
 Column BlockLayout::CommentLineColumn(std::span<const HeldLine> lines, std::size_t i, Column input,
@@ -551,8 +568,11 @@ void BlockLayout::LayOut(std::span<const HeldLine> lines, const Columns& base, c
                            info.kind == LineKind::kCode && !info.operands.Empty()
                                ? carry.operand_output
                                : -1});
-      if (TellsComment(info)) {
-        needs_[0].push_back(rendered_.back().column - (layout_.nest > 0 ? held.indent : 0) + 1);
+      // Rule 2: a line whose comment stood right of the kept column as written overflows alone.
+      if (TellsComment(held, layout_)) {
+        const Column need = rendered_.back().column - (layout_.nest > 0 ? held.indent : 0) + 1;
+        const Column stood = held.comment_input - (layout_.nest > 0 ? held.indent : 0);
+        needs_[0].push_back(kept.comment >= 0 && stood > kept.comment ? -need : need);
       }
     }
     scratch_end = writer.Size();
@@ -563,7 +583,7 @@ void BlockLayout::LayOut(std::span<const HeldLine> lines, const Columns& base, c
     }
     return;
   }
-  columns.comment = KeepOrWiden(needs_[0], kept.comment, base.comment);
+  columns.comment = KeepOrWiden(needs_[0], kept.comment, base.comment, true);
   std::size_t copied = 0;
   LineWriter writer(out, layout_);
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -595,7 +615,7 @@ void BlockLayout::LayOut(std::span<const HeldLine> lines, const Columns& base, c
       }
       carry.comment_input = input;
       carry.comment_output = writer.Now();
-    } else if (const Column near = NearComment(lines[i], own.comment, kept.comment); near >= 0) {
+    } else if (const Column near = NearComment(lines[i], kept.comment); near >= 0) {
       writer.MoveExactlyTo(std::max(near, writer.Now() + 1));
       carry.comment_input = input;
       carry.comment_output = writer.Now();

@@ -180,8 +180,8 @@ class BlockLayout {
 
   /// Rule 4: the column where the comment of HELD stays near its code, as its author put it: a
   /// preprocessor line's where it stood, a label's as far right of it as it stood; -1 unless it
-  /// stood short of the comment area (KEPT, or the layout's, and the block's COLUMN).
-  [[nodiscard]] Column NearComment(const HeldLine& held, Column column, Column kept) const;
+  /// stood short of the layout's comment column, and not in the block's KEPT one.
+  [[nodiscard]] Column NearComment(const HeldLine& held, Column kept) const;
 
   /// Rule 4: where the comment line I of LINES goes, which stood at input column INPUT, in a block
   /// of COLUMNS whose author kept the comment column KEPT (-1 for none): under the comment above
@@ -245,7 +245,8 @@ class BlockLayout {
   /// when none is kept) Widen() from BASE, as for a block whose author kept no column.
   /// A need counted negative belongs to a line that overflowed the kept column as written: it widens
   /// no kept column (rule 2), only the default one.
-  [[nodiscard]] Column KeepOrWiden(std::vector<Column>& needs, Column kept, Column base);
+  [[nodiscard]] Column KeepOrWiden(std::vector<Column>& needs, Column kept, Column base,
+                                   bool all_fitted = false);
 
   const Layout& layout_;
   std::string scratch_;             // the code of the lines, written out
