@@ -12,6 +12,10 @@ namespace {
 // block's column: it overflows by one blank on its own line instead.
 constexpr Column kOutlierGap = 8;
 
+// Rule 2: a comment that stood right after its code stays there when the block's comment column
+// is further than this from that code.
+constexpr Column kFarComment = 24;
+
 /// True if HELD is a preprocessor line kept as written (without -nest) or a label alone, whose
 /// comment may stay near it.
 bool MayKeepCommentNear(const HeldLine& held, const Layout& layout) {
@@ -480,6 +484,13 @@ Column BlockLayout::NearComment(const HeldLine& held, Column kept) const {
              : info.name_width + (held.comment_input - held.code_end);
 }
 
+Column BlockLayout::CommentAfterCode(const HeldLine& held, Column code_end, Column column) const {
+  if (!held.comment_near || !TellsComment(held, layout_) || column - code_end <= kFarComment) {
+    return -1;
+  }
+  return code_end + std::max<Column>(held.comment_input - held.code_end, 1);
+}
+
 Column BlockLayout::CommentLineColumn(std::span<const HeldLine> lines, std::size_t i, Column input,
                                       const Columns& columns, Column kept, const Carry& carry,
                                       bool& exact) const {
@@ -616,6 +627,11 @@ void BlockLayout::LayOut(std::span<const HeldLine> lines, const Columns& base, c
       carry.comment_input = input;
       carry.comment_output = writer.Now();
     } else if (const Column near = NearComment(lines[i], kept.comment); near >= 0) {
+      writer.MoveExactlyTo(std::max(near, writer.Now() + 1));
+      carry.comment_input = input;
+      carry.comment_output = writer.Now();
+    } else if (const Column after = CommentAfterCode(lines[i], code.column, own.comment);
+               after >= 0) {
       writer.MoveExactlyTo(std::max(near, writer.Now() + 1));
       carry.comment_input = input;
       carry.comment_output = writer.Now();

@@ -28,6 +28,7 @@ struct HeldLine {
   Column comment_input = -1;  // where its comment stood, once the window has looked
   Column code_end = -1;       // where its code ended (with a comment), once the window has looked
   bool comment_padded = false;  // more than one column stood between its code and its comment
+  bool comment_near = false;    // its comment stood right after its code, four columns at most
   bool ideal = false;           // it stands in TASM's IDEAL mode
   bool after_comma = false;     // the line above ended in a comma
 };
@@ -182,6 +183,11 @@ class BlockLayout {
   /// preprocessor line's where it stood, a label's as far right of it as it stood; -1 unless it
   /// stood short of the layout's comment column, and not in the block's KEPT one.
   [[nodiscard]] Column NearComment(const HeldLine& held, Column kept) const;
+
+  /// Rule 2: the column where the comment of HELD, whose code ends at CODE_END in the output,
+  /// stays right after its code as its author put it, as far from it as it stood, because the
+  /// block's comment COLUMN is far from it; -1 when it goes to that column.
+  [[nodiscard]] Column CommentAfterCode(const HeldLine& held, Column code_end, Column column) const;
 
   /// Rule 4: where the comment line I of LINES goes, which stood at input column INPUT, in a block
   /// of COLUMNS whose author kept the comment column KEPT (-1 for none): under the comment above

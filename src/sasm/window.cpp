@@ -5,6 +5,10 @@
 namespace sasm {
 namespace {
 
+// Rule 2: a comment that stood this many columns past its code at most was put there, right after
+// the code, rather than in a column.
+constexpr Column kNearComment = 4;
+
 /// Rule 1: a line whose mnemonic tells the mnemonic column: an instruction without a label, in
 /// the base level of nesting, starting at COLUMN (its shift taken off).
 bool TellsMnemonic(const HeldLine& held) {
@@ -15,45 +19,7 @@ bool TellsMnemonic(const HeldLine& held) {
 
 }  // namespace
 
-void WindowLayout::FindArms(std::span<const HeldLine> lines) {
-  // Rule 2: the arms of a conditional with an else are laid out apart: never assembled together,
-  // one arm's long lines must not push the other's columns.
-  arms_.assign(lines.size(), false);
-  struct Open {
-    std::size_t line;
-    bool as_written;
-    bool middle;
-  };
-  std::vector<Open> open;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const bool as_written = lines[i].info.kind == LineKind::kAsWritten;
-    switch (levels_.StepAt(i)) {
-      case Nesting::Step::kOpen:
-        open.push_back({i, as_written, false});
-        break;
-      case Nesting::Step::kMiddle:
-        if (as_written && !open.empty() && open.back().as_written) {
-          open.back().middle = true;
-          arms_[i] = true;
-        }
-        break;
-      case Nesting::Step::kClose:
-      case Nesting::Step::kCloseAfter:
-        if (!open.empty()) {
-          if (open.back().middle) {
-            arms_[open.back().line] = arms_[i] = true;
-          }
-          open.pop_back();
-        }
-        break;
-      case Nesting::Step::kNone:
-        break;
-    }
-  }
-}
-
 void WindowLayout::FindBlocks(std::span<const HeldLine> lines) {
-  FindArms(lines);
   blocks_.clear();
   std::size_t begin = 0;
   const auto add = [&](std::size_t end) {
@@ -65,8 +31,8 @@ void WindowLayout::FindBlocks(std::span<const HeldLine> lines) {
     if (StandsAlone(lines[i].info.kind)) {
       add(i);
       begin = i + 1;
-    } else if (lines[i].info.page_break > 0 || arms_[i]) {
-      add(i);  // a new page, or an arm of a conditional, starts a new block
+    } else if (lines[i].info.page_break > 0) {
+      add(i);  // a new page starts a new block
       begin = i;
     }
   }
@@ -124,6 +90,7 @@ void WindowLayout::NoteComments(std::span<HeldLine> lines) const {
       const std::string_view code = info.code.In(line);
       const Column code_end = AdvanceColumn(info.code_column, code, layout_.tab_width);
       held.code_end = code_end;
+      held.comment_near = held.comment_input - code_end <= kNearComment;
       held.comment_padded = held.comment_input - code_end > 1 || line[info.comment.begin - 1] == '\t';
     }
   }

@@ -42,9 +42,6 @@ class WindowLayout {
   /// Finds the blocks of LINES.
   void FindBlocks(std::span<const HeldLine> lines);
 
-  /// Marks in arms_ the lines of LINES that open, part and close a conditional with an else.
-  void FindArms(std::span<const HeldLine> lines);
-
   /// Rule 1: the mnemonic column of each block, from where the lines of the block and of the window
   /// that stand in the base level put their mnemonics.
   void LearnMnemonics(std::span<const HeldLine> lines);
@@ -74,7 +71,6 @@ class WindowLayout {
   Levels levels_;
   std::vector<Block> blocks_;
   std::vector<Tally> tallies_;     // of each block
-  std::vector<bool> arms_;         // of each line, whether it starts a block as a conditional's arm
   std::vector<Column> mnemonics_;  // of each line, its block's mnemonic column
   std::vector<Evidence> evidence_;  // of each block
   std::vector<Kept> kept_;          // of each block
