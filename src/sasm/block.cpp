@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <functional>
 #include <iterator>
+#include <limits>
 
 namespace sasm {
 namespace {
@@ -12,9 +13,11 @@ namespace {
 // block's column: it overflows by one blank on its own line instead.
 constexpr Column kOutlierGap = 8;
 
-// Rule 2: a comment that stood right after its code stays there when the block's comment column
-// is further than this from that code.
+// Rule 2: a comment keeps its distance from its code rather than move further right than this to
+// the block's comment column, when it stood right after the code or the column would take its line
+// past kWideLine.
 constexpr Column kFarComment = 24;
+constexpr Column kWideLine = 100;
 
 /// True if HELD is a preprocessor line kept as written (without -nest) or a label alone, whose
 /// comment may stay near it.
@@ -329,7 +332,8 @@ void BlockLayout::Gather(std::span<const HeldLine> lines, const Columns& base,
     const LineInfo& info = lines[i].info;
     if (!info.operands.Empty() && info.field_end >= 0) {
       ends_.push_back({columns.OperandSetOf(info), lines[i].indent, info.field_end, i, 0,
-                       info.operand_column, info.spaced || info.padded, info.padded});
+                       info.operand_column, info.spaced || info.padded, info.padded, 0,
+                       info.mnemonic_column + info.word_width});
     }
   }
   lefts_.assign(lines.size(), -1);
@@ -415,7 +419,8 @@ Columns BlockLayout::Measure(std::span<const HeldLine> lines, const Columns& bas
     }
     if (info.field_end >= 0) {
       ends_.push_back({set, lines[i].indent, info.field_end, i, reach, info.operand_column,
-                       info.spaced || info.padded, info.padded});
+                       info.spaced || info.padded, info.padded, 0,
+                       info.mnemonic_column + info.word_width});
       padding = padding || info.spaced || info.padded;
     }
   }
@@ -466,6 +471,26 @@ void BlockLayout::GroupTables(const Columns* columns) {
       }
     }
   }
+  // A table starts right of where its members' mnemonics ended: a line whose operands started
+  // left of that (one blank after a longer mnemonic) stands in none.
+  for (const FieldEnd& end : ends_) {
+    if (end.table != kNoTable) {
+      tables_[end.table].reach = std::max(tables_[end.table].reach, end.written_reach);
+    }
+  }
+  for (Table& table : tables_) {
+    table.left = std::numeric_limits<Column>::max();
+  }
+  for (FieldEnd& end : ends_) {
+    if (end.table != kNoTable) {
+      Table& table = tables_[end.table];
+      if (end.operands <= table.reach) {
+        end.table = kNoTable;
+      } else {
+        table.left = std::min(table.left, end.operands);
+      }
+    }
+  }
   // A line belongs to its table when its operands started furthest left, or when it shows the
   // padding. A line that shows none ended there by chance.
   const auto member = [&](const FieldEnd& end) {
@@ -509,10 +534,19 @@ Column BlockLayout::NearComment(const HeldLine& held, Column kept) const {
 }
 
 Column BlockLayout::CommentAfterCode(const HeldLine& held, Column code_end, Column column) const {
-  if (!held.comment_near || !TellsComment(held, layout_) || column - code_end <= kFarComment) {
+  if (!TellsComment(held, layout_) || held.code_end < 0) {
     return -1;
   }
-  return code_end + std::max<Column>(held.comment_input - held.code_end, 1);
+  // As far right of its code as it stood.
+  const Column kept = code_end + std::max<Column>(held.comment_input - held.code_end, 1);
+  if (column - kept <= kFarComment) {
+    return -1;
+  }
+  if (held.comment_near) {
+    return kept;
+  }
+  const std::string_view comment = held.info.comment.In({held.data, held.size});
+  return AdvanceColumn(column, comment, layout_.tab_width) > kWideLine ? kept : -1;
 }
 
 Column BlockLayout::CommentLineColumn(std::span<const HeldLine> lines, std::size_t i, Column input,

@@ -185,8 +185,9 @@ class BlockLayout {
   [[nodiscard]] Column NearComment(const HeldLine& held, Column kept) const;
 
   /// Rule 2: the column where the comment of HELD, whose code ends at CODE_END in the output,
-  /// stays right after its code as its author put it, as far from it as it stood, because the
-  /// block's comment COLUMN is far from it; -1 when it goes to that column.
+  /// stays as far from its code as it stood, because the block's comment COLUMN is more than 24
+  /// columns further and the comment stood right after the code or would pass column 100 there;
+  /// -1 when it goes to that column.
   [[nodiscard]] Column CommentAfterCode(const HeldLine& held, Column code_end, Column column) const;
 
   /// Rule 4: where the comment line I of LINES goes, which stood at input column INPUT, in a block
@@ -210,12 +211,14 @@ class BlockLayout {
                                  // together in its first field
     bool padded = false;         // the latter
     std::size_t table = 0;       // in tables_, with the others of its set, level and column
+    Column written_reach = 0;    // where its mnemonic ended as written
   };
 
   /// The lines of ends_ whose first fields ended in one column, of one set and level.
   struct Table {
     const FieldEnd* first = nullptr;  // tells the set, level and column
     Column left = 0;                  // where their operands started furthest left
+    Column reach = 0;                 // where their mnemonics ended furthest right, as written
     std::size_t members = 0;
     bool padding = false;  // a member started right of the others, or padded its first field
   };
