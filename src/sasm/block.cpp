@@ -310,8 +310,8 @@ void BlockLayout::FindMembers(std::span<const HeldLine> lines, Columns& columns)
     }
     members_.push_back(i);
     if (info.group != Group::kInstruction && !info.label.Empty()) {
-      const bool overflowed = kept_definition_ >= 0 && !info.mnemonic_padded &&
-                              info.mnemonic_column - lines[i].indent > kept_definition_;
+      const bool overflowed =
+          kept_definition_ >= 0 && info.mnemonic_column - lines[i].indent > kept_definition_;
       needs_[0].push_back(overflowed ? -(info.name_width + 1) : info.name_width + 1);
       // A directive without a name stands under the named ones of its kind: a "db" that goes on
       // with a table under the table's "db", an "ENDS" under "SEGMENT", but a "dw" in a macro
@@ -410,9 +410,9 @@ Columns BlockLayout::Measure(std::span<const HeldLine> lines, const Columns& bas
       reaches[set] = column;
     }
     const Column reach = Start(column) + info.word_width;
-    // Rule 2: a line whose operands stood one blank past its mnemonic, beyond the kept column,
-    // overflows alone: a long mnemonic its author let overflow widens no kept column.
-    const bool overflowed = kept.operands[set] >= 0 && !info.spaced &&
+    // Rule 2: a line whose operands stood beyond the kept column overflows alone: a long mnemonic
+    // its author let overflow widens no kept column.
+    const bool overflowed = kept.operands[set] >= 0 &&
                             info.operand_column - info.mnemonic_column > kept.operands[set];
     if (info.prefix.Empty()) {
       needs_[set].push_back(overflowed ? -(reach + 1) : reach + 1);
