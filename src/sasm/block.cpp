@@ -434,7 +434,95 @@ Columns BlockLayout::Measure(std::span<const HeldLine> lines, const Columns& bas
   if (ends_.size() > 1 && padding) {
     FindTables(columns);
   }
+  KeepHandColumns(lines, columns);
   return columns;
+}
+
+void BlockLayout::NoteTokens(std::string_view line, const LineInfo& info, Tokens& tokens) const {
+  tokens.starts.clear();
+  tokens.padded.clear();
+  const std::string_view operands = info.operands.In(line);
+  Column column = info.operand_column;
+  bool blank = false;  // a run of blanks or a tab stood before
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < operands.size();) {
+    const char c = operands[i];
+    if (IsBlank(c)) {
+      run += c == '\t' ? 2 : 1;
+      column = c == '\t' ? (column / layout_.tab_width + 1) * layout_.tab_width : column + 1;
+      blank = true;
+      ++i;
+      continue;
+    }
+    if (blank) {
+      tokens.starts.push_back(column);
+      tokens.padded.push_back(run >= 2);
+    }
+    blank = false;
+    run = 0;
+    std::size_t end = i + 1;
+    if (IsQuote(c)) {
+      end = SkipString(operands, i);
+    } else if (c == ',') {
+      blank = true;  // what follows a comma starts a token, padded or not
+    } else {
+      while (end < operands.size() && !IsBlank(operands[end]) && operands[end] != ',' &&
+             !IsQuote(operands[end])) {
+        ++end;
+      }
+    }
+    column = AdvanceColumn(column, operands.substr(i, end - i), layout_.tab_width);
+    i = end;
+  }
+}
+
+void BlockLayout::KeepHandColumns(std::span<const HeldLine> lines, const Columns& columns) {
+  // Rule 7: lines whose operands started in one column, where one was padded so that a later
+  // field of it starts where a field of the other starts, keep their operands as written.
+  const auto padding = [](std::string_view line, const LineInfo& info) {
+    const std::string_view operands = info.operands.In(line);
+    return operands.find("  ") != std::string_view::npos ||
+           operands.find('\t') != std::string_view::npos;
+  };
+  const auto lines_up = [](const Tokens& padded, const Tokens& other) {
+    for (std::size_t k = 0; k < padded.starts.size(); ++k) {
+      if (padded.padded[k] && std::find(other.starts.begin(), other.starts.end(),
+                                        padded.starts[k]) != other.starts.end()) {
+        return true;
+      }
+    }
+    return false;
+  };
+  constexpr std::size_t kNoLine = ~std::size_t{0};
+  std::size_t last = kNoLine;  // the line above, when it can keep its operands
+  bool last_padding = false;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const LineInfo& info = lines[i].info;
+    const std::string_view line(lines[i].data, lines[i].size);
+    const bool placed = info.kind == LineKind::kCode && !info.operands.Empty() &&
+                        !info.mnemonic.Empty() && info.group != Group::kSection &&
+                        AtColumn(info, columns.MnemonicOf(info)) &&
+                        Start(columns.MnemonicOf(info)) + info.word_width <
+                            columns.OperandsOf(info);
+    if (!placed) {
+      last = kNoLine;
+      continue;
+    }
+    const bool here_padding = padding(line, info);
+    if (last != kNoLine && (here_padding || last_padding) &&
+        lines[last].info.operand_column == info.operand_column &&
+        columns.OperandSetOf(lines[last].info) == columns.OperandSetOf(info)) {
+      const LineInfo& above = lines[last].info;
+      NoteTokens({lines[last].data, lines[last].size}, above, tokens_[0]);
+      NoteTokens(line, info, tokens_[1]);
+      if (lines_up(tokens_[0], tokens_[1]) || lines_up(tokens_[1], tokens_[0])) {
+        pads_[i] = std::max<Column>(pads_[i], 0);
+        pads_[last] = std::max<Column>(pads_[last], 0);
+      }
+    }
+    last = i;
+    last_padding = here_padding;
+  }
 }
 
 void BlockLayout::GroupTables(const Columns* columns) {

@@ -234,6 +234,20 @@ class BlockLayout {
   /// Marks in pads_ the lines of ends_ whose operands stand in aligned tables.
   void FindTables(const Columns& columns);
 
+  /// The input columns where the fields of a line's operands after the first started, and
+  /// whether blanks stood together (or a tab) before each.
+  struct Tokens {
+    std::vector<Column> starts;
+    std::vector<bool> padded;
+  };
+
+  /// Notes the Tokens of LINE, of which INFO tells; none when no blanks stand together in it.
+  void NoteTokens(std::string_view line, const LineInfo& info, Tokens& tokens) const;
+
+  /// Rule 7: marks in pads_ (as 0) the lines of LINES, laid out in COLUMNS, whose operands hold a
+  /// column made by hand with the line above or below.
+  void KeepHandColumns(std::span<const HeldLine> lines, const Columns& columns);
+
   /// Gathers the lines of ends_ into tables_, each line's table in its table (kNoTable when it
   /// stands in none); with COLUMNS, leaves out lines whose mnemonic reaches their operand column.
   void GroupTables(const Columns* columns);
@@ -264,6 +278,7 @@ class BlockLayout {
   std::vector<Column> lefts_;       // each line's table's left input column, -1 outside one
   std::vector<bool> mixed_;         // each table's mnemonics stood in more than one column
   std::vector<Column> scratch_needs_;
+  Tokens tokens_[2];
   Column kept_definition_ = -1;  // while FindMembers() gathers what names need for Measure()
   std::vector<Column> needs_[Columns::kOperandSets];
   std::vector<std::size_t> members_;  // the lines with mnemonics that take a column
