@@ -505,12 +505,18 @@ void BlockLayout::KeepHandColumns(std::span<const HeldLine> lines, const Columns
                         Start(columns.MnemonicOf(info)) + info.word_width <
                             columns.OperandsOf(info);
     if (!placed) {
-      last = kNoLine;
+      // Preprocessor and comment lines between two lines do not part them.
+      if (info.kind != LineKind::kAsWritten && info.kind != LineKind::kComment) {
+        last = kNoLine;
+      }
       continue;
     }
     const bool here_padding = padding(line, info);
-    if (last != kNoLine && (here_padding || last_padding) &&
-        lines[last].info.operand_column == info.operand_column &&
+    // Both lines' operands move alike: from one column, or within one aligned table.
+    const auto shift = [&](std::size_t k) {
+      return std::max<Column>(pads_[k], 0) - lines[k].info.operand_column;
+    };
+    if (last != kNoLine && (here_padding || last_padding) && shift(last) == shift(i) &&
         columns.OperandSetOf(lines[last].info) == columns.OperandSetOf(info)) {
       const LineInfo& above = lines[last].info;
       NoteTokens({lines[last].data, lines[last].size}, above, tokens_[0]);

@@ -25,6 +25,8 @@ enum WordKind : unsigned {
   kAfterEnd = 128,   // if, macro, virtual: "end if" is one directive in FASM
   kRepeat = 256,     // times: repeats the directive or instruction after it
   kStructure = 512,  // PROC, SEGMENT, MACRO: a definition of the program's structure, not data
+  kColumn1Directive = 1024,  // NASM's bits, cpu, global, group: as the first word of a line that
+                             // starts in the first column, the line is kept as written there
 };
 
 /// The known words are looked up in a table of words of sixteen bytes at most each: as long as the

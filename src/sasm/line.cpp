@@ -215,7 +215,8 @@ bool FieldSplitter::Split(LineInfo& info) {
   info.group = GroupOf(kinds);
   // Most first words are label characters alone and decide no form: SplitFirstWord() need not
   // look at them.
-  const bool decides_none = word.end == run && (kinds & (kCondition | kSection | kIdealEnd)) == 0 &&
+  const bool decides_none = word.end == run &&
+                            (kinds & (kCondition | kSection | kIdealEnd | kColumn1Directive)) == 0 &&
                             !IsWord(Text(word), "end") && !IsWord(Text(word), "const");
   if (info.label.Empty() && !decides_none && SplitFirstWord(info, word, kinds)) {
     return !undecided_;
@@ -282,7 +283,9 @@ bool FieldSplitter::SplitFirstWord(LineInfo& info, Span word, unsigned kinds) {
     return !info.operands.Empty() && NameAt(info.operands.begin) &&
            (KindsOf(WordAt(info.operands.begin)) & kNamesLabel) != 0;
   };
-  if ((kinds & kCondition) != 0 && !second_names()) {
+  // Rule 5: NASM's directives written in the first column stay there as written.
+  if (((kinds & kCondition) != 0 || ((kinds & kColumn1Directive) != 0 && first_column_)) &&
+      !second_names()) {
     info.kind = LineKind::kAsWritten;
     info.group = Group::kNone;
     return true;
