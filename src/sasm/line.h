@@ -49,6 +49,12 @@ enum class LineKind : unsigned char {
   kCode,          // label, mnemonic and operands
 };
 
+/// True if a line of KIND ends a block and is written alone.
+[[nodiscard]] inline bool StandsAlone(LineKind kind) {
+  return kind == LineKind::kBlank || kind == LineKind::kPageBreak || kind == LineKind::kBinary ||
+         kind == LineKind::kVerbatim;
+}
+
 /// Which columns the mnemonic and operands of a code line take.
 enum class Group : unsigned char {
   kNone,         // no mnemonic
@@ -89,6 +95,11 @@ struct LineInfo {
                                      // comma or their end), -1 when a tab stood before that
   std::int32_t comment_column = -1;  // where the comment started, for a line without code (else
                                      // CommentColumn() works it out)
+  std::int32_t mnemonic_column = 0;  // where the prefix or mnemonic started
+  bool mnemonic_padded = false;      // more than one column stood between label and mnemonic
+  bool field = false;           // its label names a field of a structure (set by the layout)
+  bool with_mnemonics = false;  // a nameless data row that stood with the mnemonics, not under the
+                                // names' directives (set by the layout of its block)
   bool spaced = false;               // more than one column stood between mnemonic and operands
   bool padded = false;               // blanks stood together before the first comma of the operands
   bool structure = false;      // a definition of the program's structure (PROC, SEGMENT), not data
@@ -103,6 +114,9 @@ struct LineInfo {
 struct LineContext {
   char comment_delimiter = 0;  // inside a MASM COMMENT block, the character that closes it
   bool ideal = false;          // in TASM's IDEAL mode
+  bool in_structure = false;  // in the body of a structure, whose fields' names stand anywhere
+  std::uint16_t false_body = 0;  // in the body of "%if 0" (or "if 0"): 1 + conditionals open in it
+  bool false_nasm = false;       // that body is NASM's, closed by %endif
   Continues continues = Continues::kNo;  // how the line above goes on to this one
 };
 
