@@ -258,8 +258,11 @@ void Formatter::Finish(std::string& out) {
     state.long_line.End(BytesOf(state.last_end), state.context, state.carry, out);
   } else if (state.reader.End() > state.reader.LineStart()) {
     const Position begin = state.reader.LineStart();
-    state.EndLine({begin, static_cast<std::size_t>(state.reader.End() - begin), state.last_end},
-                  out);
+    const auto size = static_cast<std::size_t>(state.reader.End() - begin);
+    // A last line without a line end gets the one before it, but for the padding that old MS-DOS
+    // files end with, which stays as it is.
+    const bool padding = StartsPadding(TrimLeft(state.reader.Text(begin, size)));
+    state.EndLine({begin, size, padding ? LineEnd::kNone : state.last_end}, out);
   }
   state.reader.SkipTo(state.reader.End());
   state.Flush(out);

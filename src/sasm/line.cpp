@@ -61,7 +61,7 @@ bool Describe(const LineBytes& bytes, bool complete, LineContext& context, int t
     info.kind = info.page_break > 0 ? LineKind::kPageBreak : LineKind::kBlank;
     return complete;
   }
-  if (text[0] == '\0' || text[0] == '\x1a') {
+  if (StartsPadding(text)) {
     info.kind = LineKind::kBinary;
     return true;
   }
