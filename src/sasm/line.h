@@ -49,6 +49,12 @@ enum class LineKind : unsigned char {
   kCode,          // label, mnemonic and operands
 };
 
+/// True if TEXT, a line's text after its indentation, starts the padding that old MS-DOS files end
+/// with (NULs, ^Z): copied as it is.
+[[nodiscard]] inline bool StartsPadding(std::string_view text) {
+  return !text.empty() && (text[0] == '\0' || text[0] == '\x1a');
+}
+
 /// True if a line of KIND ends a block and is written alone.
 [[nodiscard]] inline bool StandsAlone(LineKind kind) {
   return kind == LineKind::kBlank || kind == LineKind::kPageBreak || kind == LineKind::kBinary ||
