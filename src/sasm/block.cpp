@@ -452,8 +452,11 @@ void BlockLayout::NoteTokens(std::string_view line, const LineInfo& info, Tokens
   for (std::size_t i = 0; i < operands.size();) {
     const char c = operands[i];
     if (IsBlank(c)) {
-      run += c == '\t' ? 2 : 1;
-      column = c == '\t' ? (column / layout_.tab_width + 1) * layout_.tab_width : column + 1;
+      // Counted in columns: a tab that reaches the next column pads no more than a blank.
+      const Column next =
+          c == '\t' ? (column / layout_.tab_width + 1) * layout_.tab_width : column + 1;
+      run += static_cast<std::size_t>(next - column);
+      column = next;
       blank = true;
       ++i;
       continue;
@@ -483,11 +486,17 @@ void BlockLayout::NoteTokens(std::string_view line, const LineInfo& info, Tokens
 void BlockLayout::KeepHandColumns(std::span<const HeldLine> lines, const HeldText& text,
                                   const Columns& columns) {
   // Rule 7: lines whose operands started in one column, where one was padded so that a later
-  // field of it starts where a field of the other starts, keep their operands as written.
-  const auto padding = [](std::string_view line, const LineInfo& info) {
+  // field of it starts where a field of the other starts, keep their operands as written. A line
+  // is padded where blanks stood together, or a tab that took more than a column: written as the
+  // blanks it stood for, such a tab still pads it.
+  const auto padding = [this](std::string_view line, const LineInfo& info, Tokens& tokens) {
     const std::string_view operands = info.operands.In(line);
-    return operands.find("  ") != std::string_view::npos ||
-           operands.find('\t') != std::string_view::npos;
+    if (operands.find("  ") == std::string_view::npos &&
+        operands.find('\t') == std::string_view::npos) {
+      return false;
+    }
+    NoteTokens(line, info, tokens);
+    return std::find(tokens.padded.begin(), tokens.padded.end(), true) != tokens.padded.end();
   };
   const auto lines_up = [](const Tokens& padded, const Tokens& other) {
     for (std::size_t k = 0; k < padded.starts.size(); ++k) {
@@ -516,7 +525,7 @@ void BlockLayout::KeepHandColumns(std::span<const HeldLine> lines, const HeldTex
       }
       continue;
     }
-    const bool here_padding = padding(line, info);
+    const bool here_padding = padding(line, info, tokens_[1]);
     // Both lines' operands move alike: from one column, or within one aligned table.
     const auto shift = [&](std::size_t k) {
       return std::max<Column>(pads_[k], 0) - lines[k].info.operand_column;
@@ -699,6 +708,22 @@ Column BlockLayout::CommentLineColumn(std::span<const HeldLine> lines, const Hel
   return input >= area ? columns.comment : columns.mnemonic;
 }
 
+bool BlockLayout::PadsComment(std::span<const HeldLine> lines, const HeldText& text,
+                              Column column) const {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const HeldLine& held = lines[i];
+    if (!TellsComment(held, layout_)) {
+      continue;
+    }
+    const Column own = column + (layout_.nest > 0 ? held.indent : 0);
+    const Column end = rendered_[i].column;
+    if (end + 1 < own && CommentAfterCode(held, text.Of(held), end, own) < 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
 void BlockLayout::LayOut(std::span<const HeldLine> lines, const HeldText& text, const Columns& base,
                          const Kept& kept, Carry& carry, std::string& out) {
   pads_.assign(lines.size(), -1);
@@ -753,7 +778,12 @@ void BlockLayout::LayOut(std::span<const HeldLine> lines, const HeldText& text, 
     }
     return;
   }
+  comment_needs_ = needs_[0];
   columns.comment = KeepOrWiden(needs_[0], kept.comment, base.comment, true);
+  if (kept.comment >= 0 && !PadsComment(lines, text, columns.comment)) {
+    // Kept, the column would stand where no comment is padded to it, and not tell itself again.
+    columns.comment = KeepOrWiden(comment_needs_, -1, base.comment, true);
+  }
   std::size_t copied = 0;
   LineWriter writer(out, layout_);
   for (std::size_t i = 0; i < lines.size(); ++i) {

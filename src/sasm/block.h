@@ -217,6 +217,11 @@ class BlockLayout {
                                          Column input, const Columns& columns, Column kept,
                                          const Carry& carry, bool& exact) const;
 
+  /// Rule 1: true if a comment of LINES, whose code is written in rendered_, is padded to the
+  /// comment column COLUMN: one that stands there right after its code would not tell it again.
+  [[nodiscard]] bool PadsComment(std::span<const HeldLine> lines, const HeldText& text,
+                                 Column column) const;
+
   /// A line whose operands may stand in an aligned table, by the column where their first field
   /// ended.
   struct FieldEnd {
@@ -298,6 +303,7 @@ class BlockLayout {
   std::vector<Column> lefts_;       // each line's table's left input column, -1 outside one
   std::vector<bool> mixed_;         // each table's mnemonics stood in more than one column
   std::vector<Column> scratch_needs_;
+  std::vector<Column> comment_needs_;  // what the comments need, kept while a column is tried
   Tokens tokens_[2];
   Column kept_definition_ = -1;  // while FindMembers() gathers what names need for Measure()
   std::vector<Column> needs_[Columns::kOperandSets];
