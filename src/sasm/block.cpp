@@ -191,9 +191,11 @@ TailStart WriteCodeHead(std::string_view line, const LineInfo& info, const Colum
   carry.as_written = false;
   carry.operand_input = info.operand_column;
   carry.reference = -1;
-  if (!info.label.Empty() && columns.names > 0 &&
+  // A name in a body nested as written moves with the body, but for one in the first column,
+  // which may name only there ("main PROC", "msg endp").
+  if (!info.label.Empty() && columns.names > 0 && !info.first_column &&
       (info.field || line[info.label.end - 1] != ':')) {
-    writer.MoveTo(columns.names);  // a name in a body nested as written
+    writer.MoveTo(columns.names);
   }
   if (!info.label2.Empty()) {
     writer.Append(info.label.In(line));
@@ -580,9 +582,10 @@ void BlockLayout::GroupTables(const Columns* columns) {
     }
   }
   // A table starts right of where its members' mnemonics ended: a line whose operands started
-  // left of that (one blank after a longer mnemonic) stands in none.
+  // left of that (one blank after a longer mnemonic) stands in none. Only members that show the
+  // padding tell it: a line whose field ended there by chance does not.
   for (const FieldEnd& end : ends_) {
-    if (end.table != kNoTable) {
+    if (end.table != kNoTable && end.shows_padding) {
       tables_[end.table].reach = std::max(tables_[end.table].reach, end.written_reach);
     }
   }
@@ -642,7 +645,7 @@ Column BlockLayout::NearComment(const HeldLine& held, Column kept) const {
 }
 
 Column BlockLayout::CommentAfterCode(const HeldLine& held, std::string_view line, Column code_end,
-                                     Column column) const {
+                                     Column column, bool widened) const {
   if (!TellsComment(held, layout_) || held.code_end < 0) {
     return -1;
   }
@@ -651,8 +654,8 @@ Column BlockLayout::CommentAfterCode(const HeldLine& held, std::string_view line
   if (column - kept <= kFarComment) {
     return -1;
   }
-  if (held.comment_near) {
-    return kept;
+  if (held.comment_near && widened) {
+    return kept;  // the column is far because other lines pushed it there
   }
   const std::string_view comment = held.info.comment.In(line);
   return AdvanceColumn(column, comment, layout_.tab_width) > kWideLine ? kept : -1;
@@ -709,7 +712,7 @@ Column BlockLayout::CommentLineColumn(std::span<const HeldLine> lines, const Hel
 }
 
 bool BlockLayout::PadsComment(std::span<const HeldLine> lines, const HeldText& text,
-                              Column column) const {
+                              Column column, bool widened) const {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const HeldLine& held = lines[i];
     if (!TellsComment(held, layout_)) {
@@ -717,7 +720,7 @@ bool BlockLayout::PadsComment(std::span<const HeldLine> lines, const HeldText& t
     }
     const Column own = column + (layout_.nest > 0 ? held.indent : 0);
     const Column end = rendered_[i].column;
-    if (end + 1 < own && CommentAfterCode(held, text.Of(held), end, own) < 0) {
+    if (end + 1 < own && CommentAfterCode(held, text.Of(held), end, own, widened) < 0) {
       return true;
     }
   }
@@ -780,10 +783,12 @@ void BlockLayout::LayOut(std::span<const HeldLine> lines, const HeldText& text, 
   }
   comment_needs_ = needs_[0];
   columns.comment = KeepOrWiden(needs_[0], kept.comment, base.comment, true);
-  if (kept.comment >= 0 && !PadsComment(lines, text, columns.comment)) {
+  const auto widened = [&] { return columns.comment > base.comment; };
+  if (kept.comment >= 0 && !PadsComment(lines, text, columns.comment, widened())) {
     // Kept, the column would stand where no comment is padded to it, and not tell itself again.
     columns.comment = KeepOrWiden(comment_needs_, -1, base.comment, true);
   }
+  const bool comments_widened = widened();
   std::size_t copied = 0;
   LineWriter writer(out, layout_);
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -819,7 +824,8 @@ void BlockLayout::LayOut(std::span<const HeldLine> lines, const HeldText& text, 
       writer.MoveExactlyTo(std::max(near, writer.Now() + 1));
       carry.comment_input = input;
       carry.comment_output = writer.Now();
-    } else if (const Column after = CommentAfterCode(lines[i], line, code.column, own.comment);
+    } else if (const Column after = CommentAfterCode(lines[i], line, code.column, own.comment,
+                                                         comments_widened);
                after >= 0) {
       writer.MoveExactlyTo(std::max(near, writer.Now() + 1));
       carry.comment_input = input;

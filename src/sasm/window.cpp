@@ -106,12 +106,24 @@ void WindowLayout::KeepRowsWithMnemonics(std::span<HeldLine> block, Column mnemo
       directives = directives < 0 ? column : std::min(directives, column);
     }
   }
+  Column above = -1;  // where the directive of the named table right above stood
   for (HeldLine& held : block) {
     LineInfo& info = held.info;
+    if (info.kind == LineKind::kComment) {
+      continue;
+    }
     const Column column = info.code_column - held.indent;
-    info.with_mnemonics = info.kind == LineKind::kCode && info.label.Empty() &&
-                          (info.group == Group::kDefinition || info.group == Group::kRepeat) &&
-                          column > 0 && (column < directives || column == mnemonic);
+    const bool row = info.kind == LineKind::kCode && info.label.Empty() &&
+                     (info.group == Group::kDefinition || info.group == Group::kRepeat);
+    // A row right under the directive of the name above goes on with that name's table.
+    info.with_mnemonics =
+        row && column > 0 && column != above && (column < directives || column == mnemonic);
+    if (info.kind == LineKind::kCode && !info.label.Empty() && info.group != Group::kInstruction &&
+        !info.mnemonic.Empty()) {
+      above = info.mnemonic_column - held.indent;
+    } else if (!row || info.with_mnemonics) {
+      above = -1;
+    }
   }
 }
 
