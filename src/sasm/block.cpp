@@ -645,7 +645,7 @@ Column BlockLayout::NearComment(const HeldLine& held, Column kept) const {
 }
 
 Column BlockLayout::CommentAfterCode(const HeldLine& held, std::string_view line, Column code_end,
-                                     Column column, bool widened) const {
+                                     Column column) const {
   if (!TellsComment(held, layout_) || held.code_end < 0) {
     return -1;
   }
@@ -654,8 +654,8 @@ Column BlockLayout::CommentAfterCode(const HeldLine& held, std::string_view line
   if (column - kept <= kFarComment) {
     return -1;
   }
-  if (held.comment_near && widened) {
-    return kept;  // the column is far because other lines pushed it there
+  if (held.comment_near) {
+    return kept;
   }
   const std::string_view comment = held.info.comment.In(line);
   return AdvanceColumn(column, comment, layout_.tab_width) > kWideLine ? kept : -1;
@@ -712,7 +712,7 @@ Column BlockLayout::CommentLineColumn(std::span<const HeldLine> lines, const Hel
 }
 
 bool BlockLayout::PadsComment(std::span<const HeldLine> lines, const HeldText& text,
-                              Column column, bool widened) const {
+                              Column column) const {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const HeldLine& held = lines[i];
     if (!TellsComment(held, layout_)) {
@@ -720,7 +720,7 @@ bool BlockLayout::PadsComment(std::span<const HeldLine> lines, const HeldText& t
     }
     const Column own = column + (layout_.nest > 0 ? held.indent : 0);
     const Column end = rendered_[i].column;
-    if (end + 1 < own && CommentAfterCode(held, text.Of(held), end, own, widened) < 0) {
+    if (end + 1 < own && CommentAfterCode(held, text.Of(held), end, own) < 0) {
       return true;
     }
   }
@@ -783,12 +783,10 @@ void BlockLayout::LayOut(std::span<const HeldLine> lines, const HeldText& text, 
   }
   comment_needs_ = needs_[0];
   columns.comment = KeepOrWiden(needs_[0], kept.comment, base.comment, true);
-  const auto widened = [&] { return columns.comment > base.comment; };
-  if (kept.comment >= 0 && !PadsComment(lines, text, columns.comment, widened())) {
+  if (kept.comment >= 0 && !PadsComment(lines, text, columns.comment)) {
     // Kept, the column would stand where no comment is padded to it, and not tell itself again.
     columns.comment = KeepOrWiden(comment_needs_, -1, base.comment, true);
   }
-  const bool comments_widened = widened();
   std::size_t copied = 0;
   LineWriter writer(out, layout_);
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -824,8 +822,7 @@ void BlockLayout::LayOut(std::span<const HeldLine> lines, const HeldText& text, 
       writer.MoveExactlyTo(std::max(near, writer.Now() + 1));
       carry.comment_input = input;
       carry.comment_output = writer.Now();
-    } else if (const Column after = CommentAfterCode(lines[i], line, code.column, own.comment,
-                                                         comments_widened);
+    } else if (const Column after = CommentAfterCode(lines[i], line, code.column, own.comment);
                after >= 0) {
       writer.MoveExactlyTo(std::max(near, writer.Now() + 1));
       carry.comment_input = input;

@@ -206,7 +206,7 @@ class BlockLayout {
   /// columns further and the comment stood right after the code or would pass column 100 there;
   /// -1 when it goes to that column.
   [[nodiscard]] Column CommentAfterCode(const HeldLine& held, std::string_view line, Column code_end,
-                                        Column column, bool widened) const;
+                                        Column column) const;
 
   /// Rule 4: where the comment line I of LINES goes, which stood at input column INPUT, in a block
   /// of COLUMNS whose author kept the comment column KEPT (-1 for none): under the comment above
@@ -220,7 +220,7 @@ class BlockLayout {
   /// Rule 1: true if a comment of LINES, whose code is written in rendered_, is padded to the
   /// comment column COLUMN: one that stands there right after its code would not tell it again.
   [[nodiscard]] bool PadsComment(std::span<const HeldLine> lines, const HeldText& text,
-                                 Column column, bool widened) const;
+                                 Column column) const;
 
   /// A line whose operands may stand in an aligned table, by the column where their first field
   /// ended.

@@ -96,7 +96,8 @@ void WindowLayout::NoteComments(std::span<HeldLine> lines, const HeldText& text)
   }
 }
 
-void WindowLayout::KeepRowsWithMnemonics(std::span<HeldLine> block, Column mnemonic) {
+void WindowLayout::KeepRowsWithMnemonics(std::span<HeldLine> block, const HeldText& text,
+                                         Column mnemonic) {
   Column directives = -1;  // the leftmost column where a name's directive stood
   for (const HeldLine& held : block) {
     const LineInfo& info = held.info;
@@ -107,6 +108,7 @@ void WindowLayout::KeepRowsWithMnemonics(std::span<HeldLine> block, Column mnemo
     }
   }
   Column above = -1;  // where the directive of the named table right above stood
+  Column above_end = -1;  // and where the first field of its operands ended
   for (HeldLine& held : block) {
     LineInfo& info = held.info;
     if (info.kind == LineKind::kComment) {
@@ -115,12 +117,19 @@ void WindowLayout::KeepRowsWithMnemonics(std::span<HeldLine> block, Column mnemo
     const Column column = info.code_column - held.indent;
     const bool row = info.kind == LineKind::kCode && info.label.Empty() &&
                      (info.group == Group::kDefinition || info.group == Group::kRepeat);
-    // A row right under the directive of the name above goes on with that name's table.
+    // A row of a list right under the directive of the name above, its first field ending where
+    // that line's does, goes on with that name's table.
+    const bool list = info.operands.In(text.Of(held)).find(',') != std::string_view::npos;
+    const bool in_table =
+        list && column == above && info.field_end >= 0 && info.field_end == above_end;
     info.with_mnemonics =
-        row && column > 0 && column != above && (column < directives || column == mnemonic);
+        row && column > 0 && !in_table && (column < directives || column == mnemonic);
     if (info.kind == LineKind::kCode && !info.label.Empty() && info.group != Group::kInstruction &&
         !info.mnemonic.Empty()) {
       above = info.mnemonic_column - held.indent;
+      above_end = info.operands.In(text.Of(held)).find(',') != std::string_view::npos
+                      ? info.field_end
+                      : -1;
     } else if (!row || info.with_mnemonics) {
       above = -1;
     }
@@ -135,11 +144,11 @@ void WindowLayout::KeepRowWithFields(HeldLine& held, bool in_structure) {
   }
 }
 
-void WindowLayout::LearnColumns(std::span<HeldLine> lines) {
+void WindowLayout::LearnColumns(std::span<HeldLine> lines, const HeldText& text) {
   evidence_.resize(blocks_.size());
   kept_.resize(blocks_.size());
   for (std::size_t b = 0; b < blocks_.size(); ++b) {
-    KeepRowsWithMnemonics(lines.subspan(blocks_[b].begin, blocks_[b].end - blocks_[b].begin),
+    KeepRowsWithMnemonics(lines.subspan(blocks_[b].begin, blocks_[b].end - blocks_[b].begin), text,
                           blocks_[b].mnemonic);
     Evidence& own = evidence_[b];
     own.Clear();
@@ -165,7 +174,7 @@ void WindowLayout::LayOut(std::span<HeldLine> lines, const HeldText& text, Carry
   }
   levels_.Carry();
   NoteComments(lines, text);
-  LearnColumns(lines);
+  LearnColumns(lines, text);
   std::size_t next = 0;  // the first line not written yet
   for (std::size_t b = 0; b < blocks_.size(); ++b) {
     const Block& block = blocks_[b];

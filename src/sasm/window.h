@@ -57,11 +57,13 @@ class WindowLayout {
   static void KeepRowWithFields(HeldLine& held, bool in_structure);
 
   /// Rule 1: the columns each block keeps, from where its lines put their fields.
-  void LearnColumns(std::span<HeldLine> lines);
+  void LearnColumns(std::span<HeldLine> lines, const HeldText& text);
 
   /// Rule 6: the nameless data rows of BLOCK that stood in its MNEMONIC column or left of its
   /// names' directives stay with its mnemonics rather than going under the directives.
-  static void KeepRowsWithMnemonics(std::span<HeldLine> block, Column mnemonic);
+  /// A row of a list right under a name's table goes on with it.
+  static void KeepRowsWithMnemonics(std::span<HeldLine> block, const HeldText& text,
+                                    Column mnemonic);
 
   /// Writes LINE, which ends a block, as it stands or emptied of its blanks.
   void WriteAlone(const HeldLine& held, const HeldText& text, Carry& carry, std::string& out) const;
