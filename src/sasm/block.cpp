@@ -289,11 +289,11 @@ Column BlockLayout::KeepOrWiden(std::vector<Column>& needs, Column kept, Column 
     std::copy_if(needs.begin(), needs.end(), std::back_inserter(scratch_needs_),
                  [](Column need) { return need > 0; });
     const Column column =
-        all_fitted ? std::max(kept, scratch_needs_.empty()
-                                        ? kept
-                                        : *std::max_element(scratch_needs_.begin(),
-                                                            scratch_needs_.end()))
-                   : Widen(scratch_needs_, kept);
+        all_fitted
+            ? std::max(kept, scratch_needs_.empty()
+                                 ? kept
+                                 : *std::max_element(scratch_needs_.begin(), scratch_needs_.end()))
+            : Widen(scratch_needs_, kept);
     if (std::any_of(needs.begin(), needs.end(),
                     [column](Column need) { return need > 0 && need < column; })) {
       return column;
@@ -327,8 +327,7 @@ void BlockLayout::FindMembers(std::span<const HeldLine> lines, Columns& columns)
   }
 }
 
-void BlockLayout::Gather(std::span<const HeldLine> lines, const Columns& base,
-                         Evidence& evidence) {
+void BlockLayout::Gather(std::span<const HeldLine> lines, const Columns& base, Evidence& evidence) {
   Columns columns = base;
   FindMembers(lines, columns);
   // The operands of an aligned table started where its leftmost ones did; the others were padded
@@ -355,8 +354,8 @@ void BlockLayout::Gather(std::span<const HeldLine> lines, const Columns& base,
       }
     }
     for (const FieldEnd& end : ends_) {
-      if (end.table != kNoTable && tables_[end.table].members > 1 &&
-          tables_[end.table].padding && !mixed_[end.table]) {
+      if (end.table != kNoTable && tables_[end.table].members > 1 && tables_[end.table].padding &&
+          !mixed_[end.table]) {
         lefts_[end.line] = tables_[end.table].left;
       }
     }
@@ -373,8 +372,7 @@ void BlockLayout::Gather(std::span<const HeldLine> lines, const Columns& base,
     if (lefts_[i] >= 0) {
       evidence.operands[columns.OperandSetOf(info)].Add(lefts_[i] - info.mnemonic_column);
     } else if (info.spaced) {
-      evidence.operands[columns.OperandSetOf(info)].Add(info.operand_column -
-                                                        info.mnemonic_column);
+      evidence.operands[columns.OperandSetOf(info)].Add(info.operand_column - info.mnemonic_column);
     }
   }
   for (const HeldLine& held : lines) {
@@ -418,8 +416,8 @@ Columns BlockLayout::Measure(std::span<const HeldLine> lines, const HeldText& te
     const Column reach = Start(column) + info.word_width;
     // Rule 2: a line whose operands stood beyond the kept column overflows alone: a long mnemonic
     // its author let overflow widens no kept column.
-    const bool overflowed = kept.operands[set] >= 0 &&
-                            info.operand_column - info.mnemonic_column > kept.operands[set];
+    const bool overflowed =
+        kept.operands[set] >= 0 && info.operand_column - info.mnemonic_column > kept.operands[set];
     if (info.prefix.Empty()) {
       needs_[set].push_back(overflowed ? -(reach + 1) : reach + 1);
     }
@@ -432,9 +430,8 @@ Columns BlockLayout::Measure(std::span<const HeldLine> lines, const HeldText& te
   }
   for (std::size_t set = 0; set < Columns::kOperandSets; ++set) {
     // An offset kept from where the set's mnemonics stand.
-    const Column at = kept.operands[set] < 0 || reaches[set] < 0
-                          ? -1
-                          : Start(reaches[set]) + kept.operands[set];
+    const Column at =
+        kept.operands[set] < 0 || reaches[set] < 0 ? -1 : Start(reaches[set]) + kept.operands[set];
     columns.operands[set] = KeepOrWiden(needs_[set], at, base.operands[set]);
   }
   if (ends_.size() > 1 && padding) {
@@ -515,11 +512,10 @@ void BlockLayout::KeepHandColumns(std::span<const HeldLine> lines, const HeldTex
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const LineInfo& info = lines[i].info;
     const std::string_view line = text.Of(lines[i]);
-    const bool placed = info.kind == LineKind::kCode && !info.operands.Empty() &&
-                        !info.mnemonic.Empty() && info.group != Group::kSection &&
-                        AtColumn(info, columns.MnemonicOf(info)) &&
-                        Start(columns.MnemonicOf(info)) + info.word_width <
-                            columns.OperandsOf(info);
+    const bool placed =
+        info.kind == LineKind::kCode && !info.operands.Empty() && !info.mnemonic.Empty() &&
+        info.group != Group::kSection && AtColumn(info, columns.MnemonicOf(info)) &&
+        Start(columns.MnemonicOf(info)) + info.word_width < columns.OperandsOf(info);
     if (!placed) {
       // Preprocessor and comment lines between two lines do not part them.
       if (info.kind != LineKind::kAsWritten && info.kind != LineKind::kComment) {
@@ -605,8 +601,7 @@ void BlockLayout::GroupTables(const Columns* columns) {
   // A line belongs to its table when its operands started furthest left, or when it shows the
   // padding. A line that shows none ended there by chance.
   const auto member = [&](const FieldEnd& end) {
-    return end.table != kNoTable &&
-           (end.operands == tables_[end.table].left || end.shows_padding);
+    return end.table != kNoTable && (end.operands == tables_[end.table].left || end.shows_padding);
   };
   for (FieldEnd& end : ends_) {
     if (member(end)) {
@@ -639,9 +634,8 @@ Column BlockLayout::NearComment(const HeldLine& held, Column kept) const {
   // A preprocessor line stays as written, its comment too; a label moves to the first column,
   // its comment as far right of it as it stood.
   const LineInfo& info = held.info;
-  return info.kind == LineKind::kAsWritten
-             ? held.comment_input
-             : info.name_width + (held.comment_input - held.code_end);
+  return info.kind == LineKind::kAsWritten ? held.comment_input
+                                           : info.name_width + (held.comment_input - held.code_end);
 }
 
 Column BlockLayout::CommentAfterCode(const HeldLine& held, std::string_view line, Column code_end,
@@ -662,9 +656,8 @@ Column BlockLayout::CommentAfterCode(const HeldLine& held, std::string_view line
 }
 
 Column BlockLayout::CommentLineColumn(std::span<const HeldLine> lines, const HeldText& text,
-                                      std::size_t i, Column input,
-                                      const Columns& columns, Column kept, const Carry& carry,
-                                      bool& exact) const {
+                                      std::size_t i, Column input, const Columns& columns,
+                                      Column kept, const Carry& carry, bool& exact) const {
   exact = true;
   // Under the comment of the line above, where that comment went.
   if (carry.comment_input >= 0 && carry.comment_input == input) {
@@ -749,23 +742,21 @@ void BlockLayout::LayOut(std::span<const HeldLine> lines, const HeldText& text, 
       const std::string_view line = text.Of(held);
       const LineInfo& info = held.info;
       writer.AppendPageBreaks(Slice(line, 0, info.page_break));
-      const TailStart start = WriteCodeHead(
-          line, info, ColumnsOf(columns, held, layout_, shifted), pads_[i], layout_, carry, writer);
+      const TailStart start = WriteCodeHead(line, info, ColumnsOf(columns, held, layout_, shifted),
+                                            pads_[i], layout_, carry, writer);
       WriteTail(line, info, start, layout_.tab_width, operands, writer);
       if (info.comment.Empty()) {
         writer.AppendLineEnd(BytesOf(held.line_end));
         if (comments) {
-          rendered_.push_back({writer.Size(), 0, true,
-                               info.kind == LineKind::kCode && !info.operands.Empty()
-                                   ? carry.operand_output
-                                   : -1});
+          rendered_.push_back(
+              {writer.Size(), 0, true,
+               info.kind == LineKind::kCode && !info.operands.Empty() ? carry.operand_output : -1});
         }
         continue;
       }
-      rendered_.push_back({writer.Size(), writer.Now(), writer.Empty(),
-                           info.kind == LineKind::kCode && !info.operands.Empty()
-                               ? carry.operand_output
-                               : -1});
+      rendered_.push_back(
+          {writer.Size(), writer.Now(), writer.Empty(),
+           info.kind == LineKind::kCode && !info.operands.Empty() ? carry.operand_output : -1});
       // Rule 2: a line whose comment stood right of the kept column as written overflows alone.
       if (TellsComment(held, layout_)) {
         const Column need = rendered_.back().column - (layout_.nest > 0 ? held.indent : 0) + 1;
@@ -810,7 +801,8 @@ void BlockLayout::LayOut(std::span<const HeldLine> lines, const HeldText& text, 
     const Columns& own = ColumnsOf(columns, lines[i], layout_, shifted);
     if (info.kind == LineKind::kComment && input > 0) {
       bool exact = false;
-      const Column column = CommentLineColumn(lines, text, i, input, own, kept.comment, carry, exact);
+      const Column column =
+          CommentLineColumn(lines, text, i, input, own, kept.comment, carry, exact);
       if (exact) {
         writer.MoveExactlyTo(column);
       } else {

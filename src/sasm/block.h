@@ -25,9 +25,9 @@ struct HeldLine {
   LineEnd line_end = LineEnd::kLf;
   LineEnd end_before = LineEnd::kLf;  // the line end of the line above it
   LineInfo info;
-  Column indent = 0;          // the columns its level of nesting moves it right
-  Column comment_input = -1;  // where its comment stood, once the window has looked
-  Column code_end = -1;       // where its code ended (with a comment), once the window has looked
+  Column indent = 0;            // the columns its level of nesting moves it right
+  Column comment_input = -1;    // where its comment stood, once the window has looked
+  Column code_end = -1;         // where its code ended (with a comment), once the window has looked
   bool comment_padded = false;  // more than one column stood between its code and its comment
   bool comment_near = false;    // its comment stood right after its code, four columns at most
   bool ideal = false;           // it stands in TASM's IDEAL mode
@@ -184,8 +184,7 @@ class BlockLayout {
   /// Appends to OUT the LINES of one block laid out from the columns BASE, keeping the columns
   /// KEPT, each with its line end.
   void LayOut(std::span<const HeldLine> lines, const HeldText& text, const Columns& base,
-              const Kept& kept, Carry& carry,
-              std::string& out);
+              const Kept& kept, Carry& carry, std::string& out);
 
  private:
   /// Where the code of a line ends in scratch_.
@@ -205,17 +204,16 @@ class BlockLayout {
   /// stays as far from its code as it stood, because the block's comment COLUMN is more than 24
   /// columns further and the comment stood right after the code or would pass column 100 there;
   /// -1 when it goes to that column.
-  [[nodiscard]] Column CommentAfterCode(const HeldLine& held, std::string_view line, Column code_end,
-                                        Column column) const;
+  [[nodiscard]] Column CommentAfterCode(const HeldLine& held, std::string_view line,
+                                        Column code_end, Column column) const;
 
   /// Rule 4: where the comment line I of LINES goes, which stood at input column INPUT, in a block
   /// of COLUMNS whose author kept the comment column KEPT (-1 for none): under the comment above
   /// it that it continues, under the operands it annotates, in the comment column it stood in, or
   /// with the code. EXACT becomes true when the column is to be reached exactly.
   [[nodiscard]] Column CommentLineColumn(std::span<const HeldLine> lines, const HeldText& text,
-                                         std::size_t i,
-                                         Column input, const Columns& columns, Column kept,
-                                         const Carry& carry, bool& exact) const;
+                                         std::size_t i, Column input, const Columns& columns,
+                                         Column kept, const Carry& carry, bool& exact) const;
 
   /// Rule 1: true if a comment of LINES, whose code is written in rendered_, is padded to the
   /// comment column COLUMN: one that stands there right after its code would not tell it again.
@@ -271,7 +269,8 @@ class BlockLayout {
 
   /// Rule 7: marks in pads_ (as 0) the lines of LINES, laid out in COLUMNS, whose operands hold a
   /// column made by hand with the line above or below.
-  void KeepHandColumns(std::span<const HeldLine> lines, const HeldText& text, const Columns& columns);
+  void KeepHandColumns(std::span<const HeldLine> lines, const HeldText& text,
+                       const Columns& columns);
 
   /// Gathers the lines of ends_ into tables_, each line's table in its table (kNoTable when it
   /// stands in none); with COLUMNS, leaves out lines whose mnemonic reaches their operand column.
@@ -291,8 +290,8 @@ class BlockLayout {
 
   /// Rule 1: Widen() from the column KEPT when that still pads a line of NEEDS to it; else (and
   /// when none is kept) Widen() from BASE, as for a block whose author kept no column.
-  /// A need counted negative belongs to a line that overflowed the kept column as written: it widens
-  /// no kept column (rule 2), only the default one.
+  /// A need counted negative belongs to a line that overflowed the kept column as written: it
+  /// widens no kept column (rule 2), only the default one.
   [[nodiscard]] Column KeepOrWiden(std::vector<Column>& needs, Column kept, Column base,
                                    bool all_fitted = false);
 

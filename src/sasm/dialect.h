@@ -30,7 +30,7 @@ enum WordKind : unsigned {
   kRepeat = 256,     // times: repeats the directive or instruction after it
   kStructure = 512,  // PROC, SEGMENT, MACRO: a definition of the program's structure, not data
   kFirstColumn = 1024,  // NASM's bits, cpu, global; group: as the first word of a line that starts
-                       // in the first column, the line is kept as written there
+                        // in the first column, the line is kept as written there
   // The words that a rule of their own names, one word each.
   kEnd = 2048,            // end: "end if", "end macro" are one directive in FASM
   kElse = 4096,           // else: so is "else if"

@@ -155,7 +155,8 @@ bool Formatter::State::StartLongLine(Position begin, std::size_t size, bool comp
   }
   Flush(out);
   ChangeCase(begin, size, info, true);
-  const Column indent = window.LongLineIndent(head, info, context.ideal, above == Continues::kComma);
+  const Column indent =
+      window.LongLineIndent(head, info, context.ideal, above == Continues::kComma);
   after_blank = false;
   long_line.Begin(reader.Text(begin, size), complete, info, context, indent, carry, out);
   counted = line_content = next_try = 0;

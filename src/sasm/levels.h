@@ -87,12 +87,12 @@ class Levels {
 
   const Layout& layout_;
   Nesting nesting_;
-  std::vector<Frame> frames_;         // of the window, the root and those carried over first
-  std::vector<std::uint32_t> open_;   // the frames open, innermost last
-  std::size_t beyond_ = 0;            // levels open beyond Nesting::kMaxLevel
+  std::vector<Frame> frames_;            // of the window, the root and those carried over first
+  std::vector<std::uint32_t> open_;      // the frames open, innermost last
+  std::size_t beyond_ = 0;               // levels open beyond Nesting::kMaxLevel
   std::vector<std::uint32_t> frame_of_;  // the frame each line of the window stands in
   std::vector<std::uint32_t> level_of_;  // with -nest, the level of each line
-  std::vector<Step> steps_;     // how each line moved the levels
+  std::vector<Step> steps_;              // how each line moved the levels
 };
 
 }  // namespace sasm

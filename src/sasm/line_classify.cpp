@@ -170,8 +170,8 @@ std::size_t FieldSplitter::SplitLabel(LineInfo& info) {
       ++word;
     }
     Touch(word);
-    if (word > end + 1 && code_[word - 1] == ':' && (word == code_.size() || IsBlank(code_[word])) &&
-        code_[word - 2] != ':') {
+    if (word > end + 1 && code_[word - 1] == ':' &&
+        (word == code_.size() || IsBlank(code_[word])) && code_[word - 2] != ':') {
       info.label = {begin_, word};
       return word - 1;
     }
@@ -306,8 +306,7 @@ void FieldSplitter::SplitSecondWord(LineInfo& info, Span second, unsigned kinds)
       // MASM data of a type of the program's own: "hInstance HINSTANCE ?", "wc WNDCLASSEX <>";
       // in a structure, a field of such a type, "list LHEAD".
       names = next == '?' || next == '<' || next == '{' ||
-              (in_structure_ && !IsDigit(text[0]) &&
-               (KindsOf(info.mnemonic) & ~kPrefix) == 0);
+              (in_structure_ && !IsDigit(text[0]) && (KindsOf(info.mnemonic) & ~kPrefix) == 0);
     }
   }
   if (names) {

@@ -95,8 +95,8 @@ void MeasureColumns(const LineBytes& bytes, bool code_complete, int tab_width, L
   if (!info.mnemonic.Empty() && !info.label.Empty() && info.label2.Empty()) {
     const std::size_t word = info.prefix.Empty() ? info.mnemonic.begin : info.prefix.begin;
     info.mnemonic_column = HeldColumn(column_of(word));
-    info.mnemonic_padded = info.mnemonic_column - (info.code_column + info.name_width) > 1 ||
-                           line[word - 1] == '\t';
+    info.mnemonic_padded =
+        info.mnemonic_column - (info.code_column + info.name_width) > 1 || line[word - 1] == '\t';
   }
   if (!info.mnemonic.Empty()) {
     info.word_width = HeldColumn(width(info.mnemonic));

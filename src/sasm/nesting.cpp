@@ -24,8 +24,7 @@ WordFacts FactsOf(std::string_view line, Span word) {
 
 /// True if a word of FACTS opens a body as the mnemonic of a code line, by its name alone.
 bool OpensInCode(const WordFacts& facts) {
-  return facts.step == Step::kOpen &&
-         (facts.at == StepAt::kCode || facts.at == StepAt::kStructure);
+  return facts.step == Step::kOpen && (facts.at == StepAt::kCode || facts.at == StepAt::kStructure);
 }
 
 /// True if a word of FACTS opens a body as the first word of a conditional line.

@@ -91,7 +91,8 @@ void WindowLayout::NoteComments(std::span<HeldLine> lines, const HeldText& text)
       const Column code_end = AdvanceColumn(info.code_column, code, layout_.tab_width);
       held.code_end = code_end;
       held.comment_near = held.comment_input - code_end <= kNearComment;
-      held.comment_padded = held.comment_input - code_end > 1 || line[info.comment.begin - 1] == '\t';
+      held.comment_padded =
+          held.comment_input - code_end > 1 || line[info.comment.begin - 1] == '\t';
     }
   }
 }
@@ -107,7 +108,7 @@ void WindowLayout::KeepRowsWithMnemonics(std::span<HeldLine> block, const HeldTe
       directives = directives < 0 ? column : std::min(directives, column);
     }
   }
-  Column above = -1;  // where the directive of the named table right above stood
+  Column above = -1;      // where the directive of the named table right above stood
   Column above_end = -1;  // and where the first field of its operands ended
   for (HeldLine& held : block) {
     LineInfo& info = held.info;
@@ -115,7 +116,7 @@ void WindowLayout::KeepRowsWithMnemonics(std::span<HeldLine> block, const HeldTe
       continue;
     }
     const Column column = info.code_column - held.indent;
-    const bool row = info.kind == LineKind::kCode && info.label.Empty() &&
+    const bool row = info.kind == LineKind::kCode && info.label.Empty() && !info.structure &&
                      (info.group == Group::kDefinition || info.group == Group::kRepeat);
     // A row of a list right under the directive of the name above, its first field ending where
     // that line's does, goes on with that name's table.
@@ -127,9 +128,8 @@ void WindowLayout::KeepRowsWithMnemonics(std::span<HeldLine> block, const HeldTe
     if (info.kind == LineKind::kCode && !info.label.Empty() && info.group != Group::kInstruction &&
         !info.mnemonic.Empty()) {
       above = info.mnemonic_column - held.indent;
-      above_end = info.operands.In(text.Of(held)).find(',') != std::string_view::npos
-                      ? info.field_end
-                      : -1;
+      above_end =
+          info.operands.In(text.Of(held)).find(',') != std::string_view::npos ? info.field_end : -1;
     } else if (!row || info.with_mnemonics) {
       above = -1;
     }

@@ -72,11 +72,11 @@ class WindowLayout {
   BlockLayout block_;
   Levels levels_;
   std::vector<Block> blocks_;
-  std::vector<Tally> tallies_;     // of each block
-  std::vector<Column> mnemonics_;  // of each line, its block's mnemonic column
+  std::vector<Tally> tallies_;      // of each block
+  std::vector<Column> mnemonics_;   // of each line, its block's mnemonic column
   std::vector<Evidence> evidence_;  // of each block
   std::vector<Kept> kept_;          // of each block
-  Column last_mnemonic_;           // the mnemonic column of the last block, for a long line
+  Column last_mnemonic_;            // the mnemonic column of the last block, for a long line
 };
 
 }  // namespace sasm

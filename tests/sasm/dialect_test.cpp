@@ -256,8 +256,7 @@ TEST(SasmDialect, FactsThatTheLayoutAndTheNestingReadOfAWord) {
       {".untilcxz", {0, Step::kClose, StepAt::kCode, kRecaseMnemonic}},
       {"end", {kEnd, Step::kClose, StepAt::kBeforeName, kRecaseMnemonic}},
       // Conditional lines.
-      {"if",
-       {kCondition | kAfterEnd | kFalseIf, Step::kOpen, StepAt::kAsWritten, kRecaseMnemonic}},
+      {"if", {kCondition | kAfterEnd | kFalseIf, Step::kOpen, StepAt::kAsWritten, kRecaseMnemonic}},
       {"ifdifi", {kCondition, Step::kOpen, StepAt::kAsWritten, kRecaseMnemonic}},
       {"else", {kCondition | kElse, Step::kMiddle, StepAt::kAsWritten, kRecaseMnemonic}},
       {"elseif2", {kCondition, Step::kMiddle, StepAt::kAsWritten, kRecaseMnemonic}},
