@@ -814,9 +814,9 @@ void BlockLayout::LayOut(std::span<const HeldLine> lines, const HeldText& text, 
       writer.MoveExactlyTo(std::max(near, writer.Now() + 1));
       carry.comment_input = input;
       carry.comment_output = writer.Now();
-    } else if (const Column after = CommentAfterCode(lines[i], line, code.column, own.comment);
-               after >= 0) {
-      writer.MoveExactlyTo(std::max(near, writer.Now() + 1));
+    } else if (CommentAfterCode(lines[i], line, code.column, own.comment) >= 0) {
+      // One blank past its code: placed further, it would tell a column when formatted again.
+      writer.MoveExactlyTo(writer.Now() + 1);
       carry.comment_input = input;
       carry.comment_output = writer.Now();
     } else {
