@@ -1,6 +1,7 @@
 #include "sasm/window.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace sasm {
 namespace {
@@ -72,9 +73,9 @@ Columns WindowLayout::BaseColumns(const Block& block) const {
   Columns columns = Columns::Of(layout_);
   const Column moved = block.mnemonic - layout_.mnemonic_column;
   columns.mnemonic = columns.definition = block.mnemonic;
-  for (Column& operands : columns.operands) {
-    operands = std::max<Column>(operands + moved, 0);
-  }
+  std::transform(std::begin(columns.operands), std::end(columns.operands),
+                 std::begin(columns.operands),
+                 [moved](Column operands) { return std::max<Column>(operands + moved, 0); });
   return columns;
 }
 
