@@ -95,8 +95,7 @@ void MeasureColumns(const LineBytes& bytes, bool code_complete, int tab_width, L
   if (!info.mnemonic.Empty() && !info.label.Empty() && info.label2.Empty()) {
     const std::size_t word = info.prefix.Empty() ? info.mnemonic.begin : info.prefix.begin;
     info.mnemonic_column = HeldColumn(column_of(word));
-    info.mnemonic_padded =
-        info.mnemonic_column - (info.code_column + info.name_width) > 1 || line[word - 1] == '\t';
+    info.mnemonic_padded = info.mnemonic_column - (info.code_column + info.name_width) > 1;
   }
   if (!info.mnemonic.Empty()) {
     info.word_width = HeldColumn(width(info.mnemonic));
@@ -111,7 +110,8 @@ void MeasureColumns(const LineBytes& bytes, bool code_complete, int tab_width, L
     info.operand_column = HeldColumn(column_of(info.operands.begin));
     if (info.kind == LineKind::kCode && code_complete) {
       const std::size_t words_end = info.mnemonic2.Empty() ? info.mnemonic.end : info.mnemonic2.end;
-      info.spaced = info.operands.begin - words_end > 1 || line[words_end] == '\t';
+      // Counted in columns: a tab that reaches the next column pads no more than a blank.
+      info.spaced = info.operand_column - HeldColumn(column_of(words_end)) > 1;
       Column field_width = 0;
       std::size_t end = 0;
       if (!PlainFirstFieldEnd(bytes, info.operands, info.padded, field_width, end)) {

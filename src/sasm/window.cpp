@@ -20,6 +20,11 @@ bool TellsMnemonic(const HeldLine& held) {
 
 }  // namespace
 
+Column WindowLayout::OnStop(Column column) const {
+  const Column width = layout_.tab_width;
+  return layout_.tabs ? (column + width - 1) / width * width : column;
+}
+
 void WindowLayout::FindBlocks(std::span<const HeldLine> lines) {
   blocks_.clear();
   std::size_t begin = 0;
@@ -53,7 +58,7 @@ void WindowLayout::LearnMnemonics(std::span<const HeldLine> lines) {
       const bool base = layout_.nest > 0 ? levels_.Level(i) == 0 : levels_.Base(i);
       const Column column = lines[i].info.code_column - levels_.KnownShift(i);
       if (base && column > 0) {
-        tally.Add(column);
+        tally.Add(OnStop(column));
       }
     }
     window.Add(tally);
@@ -62,7 +67,7 @@ void WindowLayout::LearnMnemonics(std::span<const HeldLine> lines) {
   mnemonics_.assign(lines.size(), layout_.mnemonic_column);
   for (std::size_t b = 0; b < blocks_.size(); ++b) {
     Block& block = blocks_[b];
-    block.mnemonic = BlockMnemonicColumn(tallies_[b], file, layout_.mnemonic_column);
+    block.mnemonic = OnStop(BlockMnemonicColumn(tallies_[b], file, layout_.mnemonic_column));
     std::fill(mnemonics_.begin() + static_cast<std::ptrdiff_t>(block.begin),
               mnemonics_.begin() + static_cast<std::ptrdiff_t>(block.end), block.mnemonic);
     last_mnemonic_ = block.mnemonic;
@@ -92,8 +97,7 @@ void WindowLayout::NoteComments(std::span<HeldLine> lines, const HeldText& text)
       const Column code_end = AdvanceColumn(info.code_column, code, layout_.tab_width);
       held.code_end = code_end;
       held.comment_near = held.comment_input - code_end <= kNearComment;
-      held.comment_padded =
-          held.comment_input - code_end > 1 || line[info.comment.begin - 1] == '\t';
+      held.comment_padded = held.comment_input - code_end > 1;
     }
   }
 }

@@ -39,6 +39,10 @@ class WindowLayout {
     Column mnemonic = 0;
   };
 
+  /// COLUMN as the output reaches it: with tabs, the tab stop at or right of it. Columns are
+  /// learned so, for the output, read again, to tell the same columns.
+  [[nodiscard]] Column OnStop(Column column) const;
+
   /// Finds the blocks of LINES.
   void FindBlocks(std::span<const HeldLine> lines);
 
