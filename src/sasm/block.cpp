@@ -701,7 +701,9 @@ Column BlockLayout::CommentLineColumn(std::span<const HeldLine> lines, const Hel
     }
   }
   exact = false;
-  return input >= area ? columns.comment : columns.mnemonic;
+  // One in the mnemonic column stays there, though that stands right of the comment area: read
+  // again, the output must tell the same.
+  return input >= area && input != columns.mnemonic ? columns.comment : columns.mnemonic;
 }
 
 bool BlockLayout::PadsComment(std::span<const HeldLine> lines, const HeldText& text,
