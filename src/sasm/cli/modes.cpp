@@ -163,14 +163,15 @@ std::string HoldsNul(std::string_view name) {
 }
 
 /// Looks for NUL bytes in a text that arrives in pieces. Only those of the padding that old MS-DOS
-/// files end with (NULs and ^Zs up to the end) are a source's; any other is a binary's, which
-/// must not be laid out as text.
+/// files end with (NULs and ^Zs up to the end, with line ends between them where an editor wrote
+/// its last record twice) are a source's; any other is a binary's, which must not be laid out as
+/// text.
 class NulCheck {
  public:
   void See(std::string_view piece) {
     while (!binary_ && !piece.empty()) {
       if (in_padding_) {
-        const std::size_t end = piece.find_first_not_of(std::string_view("\0\x1A", 2));
+        const std::size_t end = piece.find_first_not_of(std::string_view("\0\x1A\r\n", 4));
         if (end == std::string_view::npos) {
           return;
         }
