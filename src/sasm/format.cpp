@@ -19,6 +19,11 @@ std::size_t ContentOf(std::string_view text) {
   return text.size() - static_cast<std::size_t>(std::count_if(text.begin(), text.end(), IsBlank));
 }
 
+/// True if TEXT starts as the padding after an old MS-DOS file's end: ^Z or NUL.
+bool IsPadding(std::string_view text) {
+  return !text.empty() && (text.front() == '\x1A' || text.front() == '\0');
+}
+
 }  // namespace
 
 struct Formatter::State {
@@ -96,6 +101,7 @@ struct Formatter::State {
   std::size_t line_content = 0;   // bytes other than blanks and tabs in it
   std::size_t counted_lines = 0;  // of the held lines, how many held_content counts
   std::size_t held_content = 0;
+  bool long_line_is_padding = false;  // the line being written as it arrives starts as padding
   std::size_t next_try = 0;  // the unfinished line's size at which StartLongLine() tries again
   bool after_blank = false;  // the line written last was blank
   LineEnd last_end = LineEnd::kLf;
@@ -163,6 +169,7 @@ bool Formatter::State::StartLongLine(Position begin, std::size_t size, bool comp
     context.continues = Continues::kNo;
   }
   Flush(out);
+  long_line_is_padding = IsPadding(head);
   const Column indent = TakeRules(begin, size, info, true, above);
   after_blank = false;
   long_line.Begin(reader.Text(begin, size), complete, info, context, indent, carry, out);
@@ -314,10 +321,15 @@ void Formatter::Feed(std::string_view input, std::string& out) {
 void Formatter::Finish(std::string& out) {
   State& state = *state_;
   state.TakeLines(LineReader::kLast, out);
+  // A last line without a line end gets the one before it, unless it is the padding that old
+  // MS-DOS files end with, which is no line of text: that is copied as it is.
   if (state.long_line.Active()) {
-    // A last line without a line end gets the one before it.
     state.long_line.Feed(state.reader.From(state.reader.LineStart()), state.carry, out);
-    state.long_line.End(BytesOf(state.last_end), state.context, state.carry, out);
+    state.long_line.End(state.long_line_is_padding ? std::string_view() : BytesOf(state.last_end),
+                        state.context, state.carry, out);
+  } else if (IsPadding(state.reader.From(state.reader.LineStart()))) {
+    state.Flush(out);
+    out += state.reader.From(state.reader.LineStart());
   } else if (state.reader.End() > state.reader.LineStart()) {
     const Position begin = state.reader.LineStart();
     state.EndLine({begin, static_cast<std::size_t>(state.reader.End() - begin), state.last_end},

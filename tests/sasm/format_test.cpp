@@ -651,6 +651,37 @@ TEST(SasmProperties, LinesOfAnyLength) {
   EXPECT_EQ(output.substr(output.size() - tail.size()), tail);
 }
 
+// Old MS-DOS files end with ^Z and NULs after their last line: that padding is no line of text
+// and gets no line end, whether short or long enough to be written as it arrives.
+TEST(SasmProperties, PaddingAtTheEndGetsNoLineEnd) {
+  const Limits limits{.long_line = 64};
+  const std::string tidy = "        mov     ax, 1\r\n";
+  const std::string long_padding = "\x1A" + std::string(300, '\0');
+  struct Case {
+    std::string padding{};
+    std::string last_line{};  // text on the padding's line, before it
+  };
+  const Case cases[] = {
+      {.padding = "\x1A"},
+      {.padding = std::string("\x1A\0\0", 3)},
+      {.padding = std::string(5, '\0')},
+      {.padding = long_padding},
+      {.padding = "\x1A", .last_line = "  ret"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.padding.size());
+    const std::string input = " mov ax,1\r\n" + c.last_line + c.padding;
+    const std::string output = FormatText(input, Spaces(), limits);
+    if (c.last_line.empty()) {
+      EXPECT_EQ(output, tidy + c.padding);
+    } else {
+      // Text before the padding on the same line keeps its place in the line.
+      EXPECT_EQ(output.substr(0, tidy.size()), tidy);
+    }
+    EXPECT_EQ(FormatText(output, Spaces(), limits), output);
+  }
+}
+
 TEST(SasmProperties, PiecesOfManyLinesGiveTheSameText) {
   // Pieces that end held blocks, carry them on to the next piece or end inside a line, a line end
   // or a CR LF: the lines of a piece are cut from it in place, and what stays is kept.
