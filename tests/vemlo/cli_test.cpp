@@ -18,6 +18,7 @@
 #include "common/platform.h"
 #include "support/programs.h"
 #include "support/texts.h"
+#include "vemlo/backups.h"
 
 namespace vemlo {
 namespace {
@@ -195,102 +196,41 @@ TEST_F(VemloCli, EmptyArgumentListPrintsUsage) {
 #endif
 
 // ---------------------------------------------------------------------------------------------
-// Numbered backups of main.c.
+// Numbered backups of main.c: what a run says about them. Which number is taken is for
+// backup_test.cpp; these rows show each message once, and the warning's threshold.
 
 struct BackupCase {
   std::string name{};
-  std::function<void(const VemloCli&)> setup;
-  std::string messages{};  // between the echo line and the end
-  std::string backup{};
-  std::optional<std::string> replaced{};  // what the backup name held before, when it is replaced
-  RunAs run_as = RunAs::Me;
+  int earlier{};            // main.000 up to this one exist before the run
+  std::string messages{};   // between the echo line and the end
+  std::string backup{};     // the name the backup takes
+  bool replaced = false;    // it held an earlier backup, which is replaced
 };
 
-void MakeBackups(const VemloCli& t, int first, int last) {
-  for (int n = first; n <= last; ++n) {
-    char name[16];
-    std::snprintf(name, sizeof name, "main.%03d", n);
-    WriteFile(t.W(name), "old backup " + std::to_string(n) + "\n");
-  }
-}
-
-TEST_F(VemloCli, BackupTakesTheLowestFreeNumber) {
-  std::vector<BackupCase> cases = {
-      {.name = "no earlier backups",
-       .setup = [](const VemloCli&) {},
-       .messages = BackupLine("main.000"),
-       .backup = "main.000"},
-      {.name = "000 to 003 taken",
-       .setup = [](const VemloCli& t) { MakeBackups(t, 0, 3); },
+TEST_F(VemloCli, BackupIsReportedWithItsWarnings) {
+  const BackupCase cases[] = {
+      {.name = "000 to 003 taken: the backup line alone",
+       .earlier = 3,
        .messages = BackupLine("main.004"),
        .backup = "main.004"},
-      {.name = "000 to 004 taken: warning first",
-       .setup = [](const VemloCli& t) { MakeBackups(t, 0, 4); },
+      {.name = "000 to 004 taken: the warning first",
+       .earlier = 4,
        .messages = kLotOfBackups + BackupLine("main.005"),
        .backup = "main.005"},
-      {.name = "deleted 000 is reused",
-       .setup = [](const VemloCli& t) { MakeBackups(t, 1, 2); },
-       .messages = BackupLine("main.000"),
-       .backup = "main.000"},
       {.name = "all 999 taken: 998 is overwritten",
-       .setup = [](const VemloCli& t) { MakeBackups(t, 0, 998); },
+       .earlier = kLastBackupNumber,
        .messages = kLotOfBackups + Overwriting("main.998") + BackupLine("main.998"),
        .backup = "main.998",
-       .replaced = "old backup 998\n"},
-      {.name = "another extension's backup shares the sequence",
-       .setup = [](const VemloCli& t) { WriteFile(t.W("main.000"), "made by hand\n"); },
-       .messages = BackupLine("main.001"),
-       .backup = "main.001"},
-      {.name = "a folder takes a number",
-       .setup = [](const VemloCli& t) { MakeDir(t.W("main.000")); },
-       .messages = BackupLine("main.001"),
-       .backup = "main.001"},
+       .replaced = true},
   };
-#ifndef _WIN32
-  cases.push_back(
-      {.name = "a dangling link takes a number",
-       .setup = [](const VemloCli& t) { fs::create_symlink("elsewhere", t.W("main.000")); },
-       .messages = BackupLine("main.001"),
-       .backup = "main.001"});
-  cases.push_back({.name = "a folder that cannot be listed is searched name by name",
-                   .setup =
-                       [](const VemloCli& t) {
-                         MakeBackups(t, 0, 1);
-                         SetMode(t.W("main.c"), 0666);
-                         SetMode(t.W(""), 0333);
-                       },
-                   .messages = BackupLine("main.002"),
-                   .backup = "main.002",
-                   .run_as = RunAs::Unprivileged});
-  cases.push_back({.name = "a folder that cannot be listed, with a long run of backups",
-                   .setup =
-                       [](const VemloCli& t) {
-                         MakeBackups(t, 0, 19);
-                         SetMode(t.W("main.c"), 0666);
-                         SetMode(t.W(""), 0333);
-                       },
-                   .messages = kLotOfBackups + BackupLine("main.020"),
-                   .backup = "main.020",
-                   .run_as = RunAs::Unprivileged});
-  cases.push_back({.name = "an unreadable file takes a number",
-                   .setup =
-                       [](const VemloCli& t) {
-                         WriteFile(t.W("main.000"), "private\n");
-                         SetMode(t.W("main.000"), 0);
-                         SetMode(t.W("main.c"), 0666);
-                       },
-                   .messages = BackupLine("main.001"),
-                   .backup = "main.001",
-                   .run_as = RunAs::Unprivileged});
-#endif
   for (const BackupCase& c : cases) {
     SCOPED_TRACE(c.name);
     ResetWork();
     WriteFile(W("main.c"), kSource);
-    c.setup(*this);
+    MakeBackups(W("main"), 0, c.earlier);
     const support::Snapshot before = support::SnapshotTree(work_);
 
-    ExpectRun(Vemlo({"main.c"}, {.run_as = c.run_as}), kEcho + c.messages, 0);
+    ExpectRun(Vemlo({"main.c"}), kEcho + c.messages, 0);
     EXPECT_EQ(ReadFile(W(c.backup)), kSource);
     EXPECT_EQ(ReadFile(W("main.c")), kSource + kFormattedMark) << "the formatter ran on the source";
     EXPECT_EQ(FormatterArgs(), IndentArgs({}, "main.c"));
@@ -298,12 +238,11 @@ TEST_F(VemloCli, BackupTakesTheLowestFreeNumber) {
     // Apart from the source and the new backup, the folder is as it was.
     WriteFile(W("main.c"), kSource);
     if (c.replaced) {
-      WriteFile(W(c.backup), *c.replaced);
+      WriteFile(W(c.backup), OldBackup(kLastBackupNumber));
     } else {
       fs::remove(W(c.backup));
     }
     EXPECT_EQ(support::SnapshotTree(work_), before);
-    EXPECT_FALSE(fs::exists(W("elsewhere"))) << "nothing is written through a link";
   }
 }
 

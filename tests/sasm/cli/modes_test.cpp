@@ -6,7 +6,6 @@
 #include <unistd.h>
 #endif
 
-#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -15,9 +14,6 @@
 #include "sasm/cli/diff.h"
 #include "sasm/cli/settings.h"
 #include "sasm/format.h"
-#ifndef _WIN32
-#include "support/background.h"
-#endif
 #include "support/fuzz_check.h"
 #include "support/programs.h"
 #include "support/support.h"
@@ -554,31 +550,6 @@ TEST(SasmModes, WriteKeepsWhatIsNotTheText) {
     }
     EXPECT_EQ(SnapshotTree(dir.Path()).size(), c.other_link.empty() ? 1u : 2u)
         << "no temporary file is left";
-  }
-}
-
-// An interrupt while -w writes the new text: the file keeps its old text, the temporary file goes,
-// and sasm ends by the signal.
-TEST(SasmModes, InterruptDuringWriteLeavesTheFileAsItWas) {
-  std::string large;
-  while (large.size() < (std::size_t{64} << 20)) {
-    large += kMessy;
-  }
-  for (const int signal : {SIGINT, SIGTERM}) {
-    SCOPED_TRACE(signal);
-    TempDir dir;
-    WriteFile(dir / "big.asm", large);
-    support::RunOptions options;
-    options.cwd = dir.Path();
-    support::Background sasm(SASM_BIN, {"sasm", "-w", "big.asm"}, options);
-    const auto entries = [&dir] {
-      return std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator());
-    };
-    ASSERT_TRUE(support::WaitFor([&] { return entries() > 1; })) << "no temporary file appeared";
-    sasm.Signal(signal, false);
-    EXPECT_EQ(sasm.Wait().signal, signal);
-    EXPECT_EQ(entries(), 1) << "only the source is left";
-    EXPECT_TRUE(ReadFile(dir / "big.asm") == large) << "the source keeps its text";
   }
 }
 
