@@ -97,21 +97,20 @@ TEST(BackupFile, TakesTheLowestNumberAtWhichNothingExists) {
   cases.push_back({.name = "names compare byte for byte",
                    .setup = [](const TempDir& d) { WriteFile(d / "MAIN.000", ""); },
                    .number = 0});
-  // Rights that root's would pass by: BackupFile meets them as another user.
+  // Rights that root's would pass by: BackupFile meets them as another user. A folder that may
+  // be written but not listed, after backups 000 to LAST.
+  const auto unlistable = [&stem](int last) {
+    return [&stem, last](const TempDir& d) {
+      MakeBackups(stem(d), 0, last);
+      SetMode(d.Path(), 0333);
+    };
+  };
   cases.push_back({.name = "a folder that cannot be listed is searched name by name",
-                   .setup =
-                       [&](const TempDir& d) {
-                         MakeBackups(stem(d), 0, 1);
-                         SetMode(d.Path(), 0333);
-                       },
+                   .setup = unlistable(1),
                    .number = 2,
                    .run_as = RunAs::Unprivileged});
   cases.push_back({.name = "a folder that cannot be listed, past the names looked up one by one",
-                   .setup =
-                       [&](const TempDir& d) {
-                         MakeBackups(stem(d), 0, 19);
-                         SetMode(d.Path(), 0333);
-                       },
+                   .setup = unlistable(19),
                    .number = 20,
                    .run_as = RunAs::Unprivileged});
   cases.push_back({.name = "a file that cannot be read takes a number",

@@ -412,6 +412,7 @@ TEST(SasmModes, EditorConfigAboveTheFileUnderTheCommandLine) {
     std::string name{};
     std::vector<std::string> args{};
     std::string file{};  // which file, under tree/sub/
+    std::string apr{};   // and its output
     Layout layout{};     // with EditorConfig read
     bool from_stdin = false;
   };
@@ -421,12 +422,17 @@ TEST(SasmModes, EditorConfigAboveTheFileUnderTheCommandLine) {
   Layout inc;
   inc.comment_column = 24;
   const Case cases[] = {
-      {"from a folder above", {}, "a.asm", configured},
-      {"the command line wins", {"-tabwidth=8", "-case=keep"}, "a.asm", over},
-      {"-noconfig", {"-noconfig"}, "a.asm", defaults},
-      {"a section of its own", {}, "b.inc", inc},
-      {"standard input by its name", {"--stdin-name=tree/sub/x.asm", "-"}, "", configured, true},
-      {"standard input without a name", {"-"}, "", defaults, true},
+      {"from a folder above", {}, "a.asm", "a.apr", configured},
+      {"the command line wins", {"-tabwidth=8", "-case=keep"}, "a.asm", "a.apr", over},
+      {"-noconfig", {"-noconfig"}, "a.asm", "a.apr", defaults},
+      {"a section of its own", {}, "b.inc", "b.apr", inc},
+      {"standard input by its name",
+       {"--stdin-name=tree/sub/x.asm", "-"},
+       "",
+       "",
+       configured,
+       true},
+      {"standard input without a name", {"-"}, "", "", defaults, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -447,9 +453,7 @@ TEST(SasmModes, EditorConfigAboveTheFileUnderTheCommandLine) {
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
     const std::string formatted =
-        c.from_stdin
-            ? result.out
-            : ReadFile(dir / ("tree/sub/" + support::StemOf(c.file) + ".apr")).value_or("<none>");
+        c.from_stdin ? result.out : ReadFile(dir / ("tree/sub/" + c.apr)).value_or("<none>");
     // Without EditorConfig (on Windows) none of these command lines changes the defaults.
     const Layout expected = reads ? c.layout : defaults;
     EXPECT_EQ(formatted, FormatText(source, expected));
