@@ -722,14 +722,15 @@ TEST(SasmLineWriter, MovesToColumnsAndLeavesTheStringAsWritten) {
     bool tabs;
     Column column;
     std::string expected;  // after "mov" and before "ax"
+    Column after;          // the column after "ax"
   };
   const Case cases[] = {
-      {"a short run of blanks", false, 16, std::string(13, ' ')},
-      {"a run one past the short ones", false, 20, std::string(17, ' ')},
-      {"a long run of blanks", false, 300, std::string(297, ' ')},
-      {"a column already reached", false, 2, " "},
-      {"tabs", true, 16, "\t\t"},
-      {"many tabs", true, 400, std::string(50, '\t')},
+      {"a short run of blanks", false, 16, std::string(13, ' '), 18},
+      {"a run one past the short ones", false, 20, std::string(17, ' '), 22},
+      {"a long run of blanks", false, 300, std::string(297, ' '), 302},
+      {"a column already reached", false, 2, " ", 6},
+      {"tabs", true, 16, "\t\t", 18},
+      {"many tabs", true, 400, std::string(50, '\t'), 402},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -742,8 +743,7 @@ TEST(SasmLineWriter, MovesToColumnsAndLeavesTheStringAsWritten) {
       writer.MoveTo(c.column);
       writer.Append("ax");
       EXPECT_EQ(writer.Size(), 5 + 3 + c.expected.size() + 2);
-      EXPECT_EQ(writer.Now(),
-                (c.tabs ? (c.column + 7) / 8 * 8 : std::max<Column>(c.column, 4)) + 2);
+      EXPECT_EQ(writer.Now(), c.after);
     }
     EXPECT_EQ(out, "kept\nmov" + c.expected + "ax");
   }
