@@ -114,7 +114,10 @@ fill() {  # fill OUTPUT FILE...: the files repeated to the target size
 }
 corpus=$root/../shared/corpus
 if [ -d "$corpus" ]; then
-  mapfile -t real < <(find "$corpus" -type f ! -name '*.tsv' ! -name '*.md' | sort)
+  # Less the MS-DOS files padded with NULs: repeated, their padding would stand mid-file, where
+  # sasm takes NULs for a program's and refuses the whole.
+  mapfile -t real < <(find "$corpus" -type f ! -name '*.tsv' ! -name '*.md' -print0 |
+    xargs -0 grep -LaP '\x00' | sort)
   real_name="the real sources in ../shared/corpus"
 else
   real=("$root"/examples/*.asm "$root"/tests/sasm/corpus/*.asm)
