@@ -198,7 +198,7 @@ bench_check_tree() {
   local base_src=$scratch/base-src base_build=$scratch/base-build
   mkdir -p "$base_src"
   git -C "$root" archive "$base" | tar -x -C "$base_src"
-  "$root/scripts/setup.sh" libeditorconfig-dev libdtl-dev
+  "$root/scripts/setup.sh" tests  # what the base commit may need to build
   cmake -S "$base_src" -B "$base_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVEMLO_TESTS=OFF \
     >/dev/null
   cmake --build "$base_build" -j "$(nproc)" --target sasm >/dev/null
