@@ -212,9 +212,10 @@ bench_check_tree() {
       cp "${sources[n % ${#sources[@]}]}" "tree/f$folder/s$file.asm"
     done
   done
-  # Both answer alike, or the comparison means nothing.
-  cmp <("$base_build/sasm" --check tree 2>&1; echo "status $?") \
-    <("$bin/sasm" --check tree 2>&1; echo "status $?") >/dev/null ||
+  # Both answer alike, or the comparison means nothing: the same files, the same status (standard
+  # error is left out, as the summary line there is newer than older bases).
+  cmp <("$base_build/sasm" --check tree 2>/dev/null; echo "status $?") \
+    <("$bin/sasm" --check tree 2>/dev/null; echo "status $?") >/dev/null ||
     { echo "sasm --check tree answers differently from $base's" >&2; return 1; }
   : >rounds
   for round in 1 2 3 4 5; do
