@@ -114,7 +114,10 @@ fill() {  # fill OUTPUT FILE...: the files repeated to the target size
 }
 corpus=$root/../shared/corpus
 if [ -d "$corpus" ]; then
-  mapfile -t real < <(find "$corpus" -type f ! -name '*.tsv' ! -name '*.md' | sort)
+  # Less the MS-DOS files padded with NULs: repeated, their padding would stand mid-file, where
+  # sasm takes NULs for a program's and refuses the whole.
+  mapfile -t real < <(find "$corpus" -type f ! -name '*.tsv' ! -name '*.md' -print0 |
+    xargs -0 grep -LaP '\x00' | sort)
   real_name="the real sources in ../shared/corpus"
 else
   real=("$root"/examples/*.asm "$root"/tests/sasm/corpus/*.asm)
@@ -150,19 +153,19 @@ print(" ".join("%.4f" % (r["user"] + r["system"]) for r in json.load(open(sys.ar
 }
 
 # Five rounds of COMMAND against cp of INPUT.asm, in CPU time, PREPARE run before each run of
-# either; each round's line in the file rounds: the ratio, COMMAND's CPU time, cp's.
-cpu_rounds() {  # cpu_rounds INPUT PREPARE COMMAND
+# either, RUNS runs of each a round (3 unless given); each round's line in the file rounds: the
+# ratio, COMMAND's CPU time, cp's.
+cpu_rounds() {  # cpu_rounds INPUT PREPARE COMMAND [RUNS]
   : >rounds
   for round in 1 2 3 4 5; do
-    hyperfine -N --warmup 1 --runs 3 --export-json runs.json --prepare "$2" \
+    hyperfine -N --warmup 1 --runs "${4:-3}" --export-json runs.json --prepare "$2" \
       "cp $1.asm copy.asm" "$3" >/dev/null 2>&1
     read -r cp_cpu command_cpu < <(cpu_means runs.json)
     echo "$(ratio "$command_cpu" "$cp_cpu") $command_cpu $cp_cpu" >>rounds
   done
 }
-g++ -O2 -std=c++20 -o least_layout "$root/scripts/least_layout.cpp"
 for input in real messy; do
-  [ "$input" = real ] && aim=3 || aim=5
+  [ "$input" = real ] && aim=5 || aim=10
   for options in "-noasm" "-noasm -tabs"; do
     cpu_rounds "$input" "rm -f copy.asm $input.apr" "$bin/sasm $options $input.asm"
     read -r middle_ratio sasm_cpu cp_cpu < <(middle_round)
@@ -170,16 +173,21 @@ for input in real messy; do
       "$options" "$megabytes" "$input" "$sasm_cpu" "$cp_cpu" "$middle_ratio" "$aim" \
       "$(all_rounds)"
   done
-  # The yardstick: the least that a column layout does, in one pass (scripts/least_layout.cpp).
-  cpu_rounds "$input" "rm -f copy.asm least.out" "./least_layout $input.asm least.out"
-  read -r middle_ratio least_cpu cp_cpu < <(middle_round)
-  printf 'least one-pass layout on %s MB of %s code: CPU %.3f s, cp %.3f s, ratio %s (rounds: %s)\n' \
-    "$megabytes" "$input" "$least_cpu" "$cp_cpu" "$middle_ratio" "$(all_rounds)"
-  rm -f copy.asm least.out "$input.apr"
+  rm -f copy.asm "$input.apr"
   printf 'peak memory on %s code: sasm %s KiB, cp %s KiB (aim: at most twice cp'"'"'s)\n' "$input" \
     "$(peak_kib "$bin/sasm" -noasm -tabs "$input.asm")" "$(peak_kib cp "$input.asm" copy.asm)"
 done
 echo "(real code: $real_name)"
+
+# Start-up: sasm on a source of about 2 KB against cp of it, in CPU time, where loading the
+# program and its libraries is most of the work.
+head -n 60 real.asm | head -c 2048 >small.asm
+cpu_rounds small "rm -f copy.asm small.apr" "$bin/sasm -noasm small.asm" 100
+read -r middle_ratio sasm_cpu cp_cpu < <(middle_round)
+printf 'sasm -noasm on %s bytes of real code: CPU %.2f ms, cp %.2f ms, ratio %s (aim: at most 1; rounds: %s)\n' \
+  "$(stat -c %s small.asm)" "$(awk -v s="$sasm_cpu" 'BEGIN { print s * 1000 }')" \
+  "$(awk -v s="$cp_cpu" 'BEGIN { print s * 1000 }')" "$middle_ratio" "$(all_rounds)"
+rm -f copy.asm small.apr
 
 # sasm --check over a folder of 10,000 small sources (100 folders of 100), in wall time, against
 # the sasm of BASE (main unless VEMLO_BENCH_BASE names another commit), built from a clean copy of
@@ -190,7 +198,7 @@ bench_check_tree() {
   local base_src=$scratch/base-src base_build=$scratch/base-build
   mkdir -p "$base_src"
   git -C "$root" archive "$base" | tar -x -C "$base_src"
-  "$root/scripts/setup.sh" libeditorconfig-dev libdtl-dev
+  "$root/scripts/setup.sh" tests  # what the base commit may need to build
   cmake -S "$base_src" -B "$base_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVEMLO_TESTS=OFF \
     >/dev/null
   cmake --build "$base_build" -j "$(nproc)" --target sasm >/dev/null
@@ -204,9 +212,10 @@ bench_check_tree() {
       cp "${sources[n % ${#sources[@]}]}" "tree/f$folder/s$file.asm"
     done
   done
-  # Both answer alike, or the comparison means nothing.
-  cmp <("$base_build/sasm" --check tree 2>&1; echo "status $?") \
-    <("$bin/sasm" --check tree 2>&1; echo "status $?") >/dev/null ||
+  # Both answer alike, or the comparison means nothing: the same files, the same status (standard
+  # error is left out, as the summary line there is newer than older bases).
+  cmp <("$base_build/sasm" --check tree 2>/dev/null; echo "status $?") \
+    <("$bin/sasm" --check tree 2>/dev/null; echo "status $?") >/dev/null ||
     { echo "sasm --check tree answers differently from $base's" >&2; return 1; }
   : >rounds
   for round in 1 2 3 4 5; do

@@ -53,9 +53,6 @@ cppcheck --enable=warning,style,performance,portability --std=c++20 --inline-sup
 echo "-- clang-format"
 find src tests scripts -name '*.cpp' -o -name '*.h' | sort | xargs clang-format --dry-run -Werror
 
-echo "-- the benchmark's yardstick"
-g++ -fsyntax-only -std=c++20 -Wall -Wextra -Wpedantic -Werror scripts/least_layout.cpp
-
 echo "-- manual pages"
 for page in "$build"/man/*.1; do
   warnings=$(man --warnings -E UTF-8 -l -Tutf8 "$page" 2>&1 >/dev/null)

@@ -33,15 +33,22 @@ rm -rf "$demo"
 mkdir -p "$demo"
 cp "$root"/examples/* "$demo/"
 cd "$demo"
+failed=0
 for example in *; do
   echo
   echo "== vemlo $example"
   status=0
   vemlo "$example" || status=$?
   echo "(exit status $status)"
+  [ "$status" -eq 0 ] || failed=$((failed + 1))
   backup=${example%.*}.000
   echo "== what changed: diff -u $backup $example"
   diff -u "$backup" "$example" || true
 done
 echo
 echo "The examples as formatted, and their backups, are in $demo/."
+# The demo is also the fresh machine's check that the programs work: a failure must show.
+if [ "$failed" -gt 0 ]; then
+  echo "vemlo failed on $failed of the examples" >&2
+  exit 1
+fi

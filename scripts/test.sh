@@ -53,13 +53,17 @@ configure_and_build() {
   cmake --build "$dir" -j "$jobs"
 }
 # Runs the tests of the build DIR (with any further options of ctest), then names each test that
-# was skipped with the reason it gave, which ctest itself does not show.
+# was skipped with the reason it gave, which ctest itself does not show; a skip without a reason
+# fails the run.
 run_ctest() {
   local dir=$1 status=0
   shift
   rm -f "$dir/junit.xml"
   ctest --test-dir "$dir" --output-on-failure --output-junit junit.xml "$@" || status=$?
-  [ -f "$dir/junit.xml" ] && skip_reasons <"$dir/junit.xml"
+  if [ -f "$dir/junit.xml" ] && ! skip_reasons <"$dir/junit.xml"; then
+    echo "a test was skipped without saying why" >&2
+    status=1
+  fi
   return "$status"
 }
 # Reads ctest's JUnit report and prints "skipped NAME: REASON" for each skipped test: the lines of
@@ -85,7 +89,9 @@ skip_reasons() {
     }
     /<\/testcase>/ && skipped {
       print "skipped " unescape(name) ": " (reason == "" ? "(it gave no reason)" : reason)
-    }'
+      if (reason == "") silent = 1
+    }
+    END { exit silent }'
 }
 run_suite() {
   configure_and_build "$@"
@@ -311,6 +317,15 @@ phase_package() {
     [ "$(cmake -E tar tf "$zip" | sort | paste -sd ' ')" = \
       "${expected}LICENSE.txt ${expected}README.txt ${expected}sasm.exe ${expected}vemlo.exe" ] ||
       fail "$zip does not hold vemlo.exe, sasm.exe, README.txt and LICENSE.txt"
+    # The README.txt stands on its own: usage, and where indent.exe comes from.
+    local unpacked
+    unpacked=$(mktemp -d)
+    (cd "$unpacked" && cmake -E tar xf "$OLDPWD/$zip")
+    local readme=$unpacked/${expected}README.txt
+    grep -q 'vemlo FILE' "$readme" && grep -q 'indent\.exe' "$readme" &&
+      grep -q 'sasm' "$readme" && ! grep -q 'README\.md' "$readme" ||
+      fail "$zip's README.txt does not say how to run the programs and where indent.exe comes from"
+    rm -rf "$unpacked"
   done
 
   # The Debian package unpacked into a scratch root, and the examples formatted with the programs

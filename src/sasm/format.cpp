@@ -87,6 +87,7 @@ struct Formatter::State {
   std::size_t line_content = 0;   // bytes other than blanks and tabs in it
   std::size_t counted_lines = 0;  // of the held lines, how many held_content counts
   std::size_t held_content = 0;
+  bool long_line_is_padding = false;  // the line being written as it arrives starts as padding
   std::size_t next_try = 0;  // the unfinished line's size at which StartLongLine() tries again
   bool after_blank = false;  // the line held last was blank
   LineEnd last_end = LineEnd::kLf;
@@ -155,6 +156,7 @@ bool Formatter::State::StartLongLine(Position begin, std::size_t size, bool comp
   }
   Flush(out);
   ChangeCase(begin, size, info, true);
+  long_line_is_padding = StartsPadding(TrimLeft(head));
   const Column indent =
       window.LongLineIndent(head, info, context.ideal, above == Continues::kComma);
   after_blank = false;
@@ -254,9 +256,9 @@ void Formatter::Finish(std::string& out) {
   State& state = *state_;
   state.TakeLines(LineReader::kLast, out);
   if (state.long_line.Active()) {
-    // A last line without a line end gets the one before it.
     state.long_line.Feed(state.reader.From(state.reader.LineStart()), state.carry, out);
-    state.long_line.End(BytesOf(state.last_end), state.context, state.carry, out);
+    state.long_line.End(state.long_line_is_padding ? std::string_view() : BytesOf(state.last_end),
+                        state.context, state.carry, out);
   } else if (state.reader.End() > state.reader.LineStart()) {
     const Position begin = state.reader.LineStart();
     const auto size = static_cast<std::size_t>(state.reader.End() - begin);

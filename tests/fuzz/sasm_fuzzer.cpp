@@ -1,7 +1,8 @@
 // Fuzzes the assembly formatter: whatever the text, the layout and its opt-in rules, only blanks
 // and tabs change inside lines (and, with the rules, the case of letters and blank lines after a
-// blank line), each line keeps its line end, formatting the output again changes nothing, and the
-// text fed in pieces comes out the same as fed whole.
+// blank line), each line keeps its line end (a last line without one gets one, but for MS-DOS
+// padding), formatting the output again changes nothing, and the text fed in pieces comes out the
+// same as fed whole.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -58,7 +59,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       .blank_lines = layout.squeeze_blank_lines};
   FuzzCheck(support::WhitespaceChange(text, once, changes).empty());
   FuzzCheck(sasm::FormatText(once, layout, limits) == once);
-  FuzzCheck(text.empty() || once.back() == '\n' || once.back() == '\r');
+  // Every line ends with a line end, but for the padding that may end an old MS-DOS file (a last
+  // line that starts with ^Z or NUL), which is copied as it is.
+  const std::size_t cut = text.find_last_of("\r\n");
+  const std::string_view last = cut == std::string_view::npos ? text : text.substr(cut + 1);
+  const bool padding = !last.empty() && (last.front() == '\x1A' || last.front() == '\0');
+  FuzzCheck(text.empty() ||
+            (padding ? once.ends_with(last) : once.back() == '\n' || once.back() == '\r'));
   FuzzCheck(FormatInPieces(text, layout, limits, 1 + size % 7) == once);
   return 0;
 }

@@ -651,6 +651,37 @@ TEST(SasmProperties, LinesOfAnyLength) {
   EXPECT_EQ(output.substr(output.size() - tail.size()), tail);
 }
 
+// Old MS-DOS files end with ^Z and NULs after their last line: that padding is no line of text
+// and gets no line end, whether short or long enough to be written as it arrives.
+TEST(SasmProperties, PaddingAtTheEndGetsNoLineEnd) {
+  const Limits limits{.long_line = 64};
+  const std::string tidy = "        mov     ax, 1\r\n";
+  const std::string long_padding = "\x1A" + std::string(300, '\0');
+  struct Case {
+    std::string padding{};
+    std::string last_line{};  // text on the padding's line, before it
+  };
+  const Case cases[] = {
+      {.padding = "\x1A"},
+      {.padding = std::string("\x1A\0\0", 3)},
+      {.padding = std::string(5, '\0')},
+      {.padding = long_padding},
+      {.padding = "\x1A", .last_line = "  ret"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.padding.size());
+    const std::string input = " mov ax,1\r\n" + c.last_line + c.padding;
+    const std::string output = FormatText(input, Spaces(), limits);
+    if (c.last_line.empty()) {
+      EXPECT_EQ(output, tidy + c.padding);
+    } else {
+      // Text before the padding on the same line keeps its place in the line.
+      EXPECT_EQ(output.substr(0, tidy.size()), tidy);
+    }
+    EXPECT_EQ(FormatText(output, Spaces(), limits), output);
+  }
+}
+
 TEST(SasmProperties, PiecesOfManyLinesGiveTheSameText) {
   // Pieces that end held blocks, carry them on to the next piece or end inside a line, a line end
   // or a CR LF: the lines of a piece are cut from it in place, and what stays is kept.
@@ -691,14 +722,15 @@ TEST(SasmLineWriter, MovesToColumnsAndLeavesTheStringAsWritten) {
     bool tabs;
     Column column;
     std::string expected;  // after "mov" and before "ax"
+    Column after;          // the column after "ax"
   };
   const Case cases[] = {
-      {"a short run of blanks", false, 16, std::string(13, ' ')},
-      {"a run one past the short ones", false, 20, std::string(17, ' ')},
-      {"a long run of blanks", false, 300, std::string(297, ' ')},
-      {"a column already reached", false, 2, " "},
-      {"tabs", true, 16, "\t\t"},
-      {"many tabs", true, 400, std::string(50, '\t')},
+      {"a short run of blanks", false, 16, std::string(13, ' '), 18},
+      {"a run one past the short ones", false, 20, std::string(17, ' '), 22},
+      {"a long run of blanks", false, 300, std::string(297, ' '), 302},
+      {"a column already reached", false, 2, " ", 6},
+      {"tabs", true, 16, "\t\t", 18},
+      {"many tabs", true, 400, std::string(50, '\t'), 402},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -711,8 +743,7 @@ TEST(SasmLineWriter, MovesToColumnsAndLeavesTheStringAsWritten) {
       writer.MoveTo(c.column);
       writer.Append("ax");
       EXPECT_EQ(writer.Size(), 5 + 3 + c.expected.size() + 2);
-      EXPECT_EQ(writer.Now(),
-                (c.tabs ? (c.column + 7) / 8 * 8 : std::max<Column>(c.column, 4)) + 2);
+      EXPECT_EQ(writer.Now(), c.after);
     }
     EXPECT_EQ(out, "kept\nmov" + c.expected + "ax");
   }

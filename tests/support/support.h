@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -136,6 +137,13 @@ struct RunOptions {
 /// input from OPTIONS.input_path or empty, and captures its output.
 [[nodiscard]] RunResult RunProgram(const std::string& program, const std::vector<std::string>& argv,
                                    const RunOptions& options);
+
+#ifndef _WIN32
+/// Runs WORK in a child process of this one, with RUN_AS's rights (as RunProgram takes them), and
+/// waits: what WORK returned, from 0 to 255, or INT_MIN if the child did not exit. For code under
+/// test that must meet a user's rights in-process.
+[[nodiscard]] int RunInChild(RunAs run_as, const std::function<int()>& work);
+#endif
 
 /// Runs LINE through /bin/sh in CWD (Linux only).
 [[nodiscard]] RunResult RunShell(const std::string& line, const std::string& cwd);

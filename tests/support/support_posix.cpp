@@ -10,9 +10,11 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "common/platform.h"
@@ -102,6 +104,16 @@ struct StartFailure {
   ::_exit(127);
 }
 
+/// Takes nobody's rights in place of root's, when this process has them and RUN_AS asks for it:
+/// false when that failed. Async-signal-safe.
+bool TakeRights(RunAs run_as) {
+  if (run_as != RunAs::Unprivileged || ::geteuid() != 0) {
+    return true;
+  }
+  const gid_t nogroup = 65534;
+  return ::setgroups(0, nullptr) == 0 && ::setgid(nogroup) == 0 && ::setuid(65534) == 0;
+}
+
 /// What a child that failed at STEP was doing, for the test's failure message.
 std::string Doing(Step step, const RunOptions& options) {
   switch (step) {
@@ -159,11 +171,8 @@ pid_t StartChild(const std::string& program, const std::vector<std::string>& arg
     if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0) {
       FailToStart(report, Step::kFolder);
     }
-    if (options.run_as == RunAs::Unprivileged && ::geteuid() == 0) {
-      const gid_t nogroup = 65534;
-      if (::setgroups(0, nullptr) != 0 || ::setgid(nogroup) != 0 || ::setuid(65534) != 0) {
-        FailToStart(report, Step::kUser);
-      }
+    if (!TakeRights(options.run_as)) {
+      FailToStart(report, Step::kUser);
     }
     ::execve(program.c_str(), arg_pointers.data(), env_pointers.data());
     FailToStart(report, Step::kExec);
@@ -217,6 +226,23 @@ int RunChild(const std::string& program, const std::vector<std::string>& argv,
     return INT_MIN;
   }
   const int status = WaitChild(pid, options.timeout_seconds, program);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : INT_MIN;
+}
+
+int RunInChild(RunAs run_as, const std::function<int()>& work) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (!TakeRights(run_as)) {
+      std::fprintf(stderr, "cannot drop to nobody: %s\n", std::strerror(errno));
+      ::_exit(127);
+    }
+    ::_exit(work());
+  }
+  if (pid < 0) {
+    ADD_FAILURE() << "fork: " << std::strerror(errno);
+    return INT_MIN;
+  }
+  const int status = WaitChild(pid, 60, "work in a child process");
   return WIFEXITED(status) ? WEXITSTATUS(status) : INT_MIN;
 }
 

@@ -7,14 +7,17 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "support/support.h"
+#include "vemlo/backups.h"
 
 namespace vemlo {
 namespace {
 
 namespace fs = std::filesystem;
 using support::ReadFile;
+using support::RunAs;
 using support::TempDir;
 using support::WriteFile;
 
@@ -25,11 +28,12 @@ TEST(BackupName, ReplacesTheExtensionWithThreeDigits) {
   EXPECT_EQ(BackupName("main", kLastBackupNumber), "main.998");
 }
 
-void MakeBackups(const TempDir& dir, int first, int last) {
-  for (int n = first; n <= last; ++n) {
-    WriteFile(dir / BackupName("main", n), "old backup " + std::to_string(n) + "\n");
-  }
+#ifndef _WIN32
+/// Sets MODE on PATH, a file or a folder.
+void SetMode(const std::string& path, int mode) {
+  fs::permissions(path, static_cast<fs::perms>(mode));
 }
+#endif
 
 TEST(BackupFile, TakesTheLowestNumberAtWhichNothingExists) {
   struct Case {
@@ -37,31 +41,40 @@ TEST(BackupFile, TakesTheLowestNumberAtWhichNothingExists) {
     std::function<void(const TempDir&)> setup;
     int number{};
     bool overwrote = false;
+    RunAs run_as = RunAs::Me;  // whose rights BackupFile runs with
   };
+  const auto stem = [](const TempDir& d) { return d / "main"; };
   std::vector<Case> cases = {
       {.name = "no earlier backups", .setup = [](const TempDir&) {}, .number = 0},
       {.name = "000 to 003 taken",
-       .setup = [](const TempDir& d) { MakeBackups(d, 0, 3); },
+       .setup = [&](const TempDir& d) { MakeBackups(stem(d), 0, 3); },
        .number = 4},
       {.name = "a run longer than the names looked up one by one",
-       .setup = [](const TempDir& d) { MakeBackups(d, 0, 19); },
+       .setup = [&](const TempDir& d) { MakeBackups(stem(d), 0, 19); },
        .number = 20},
       {.name = "a gap after the names looked up one by one",
        .setup =
-           [](const TempDir& d) {
-             MakeBackups(d, 0, 40);
-             fs::remove(d / BackupName("main", 17));
+           [&](const TempDir& d) {
+             MakeBackups(stem(d), 0, 40);
+             fs::remove(BackupName(stem(d), 17));
            },
        .number = 17},
       {.name = "deleted 000 is reused",
-       .setup = [](const TempDir& d) { MakeBackups(d, 1, 2); },
+       .setup = [&](const TempDir& d) { MakeBackups(stem(d), 1, 2); },
        .number = 0},
       {.name = "all taken: the last is replaced",
-       .setup = [](const TempDir& d) { MakeBackups(d, 0, kLastBackupNumber); },
+       .setup = [&](const TempDir& d) { MakeBackups(stem(d), 0, kLastBackupNumber); },
        .number = kLastBackupNumber,
        .overwrote = true},
       {.name = "a folder takes a number",
        .setup = [](const TempDir& d) { fs::create_directory(d / "main.000"); },
+       .number = 1},
+      {.name = "another extension's backup shares the sequence",
+       .setup =
+           [](const TempDir& d) {
+             WriteFile(d / "main.asm", "mov ax, 1\n");
+             ASSERT_TRUE(BackupFile(d / "main.asm").made);
+           },
        .number = 1},
       {.name = "names past 998 and names that only look alike do not count",
        .setup =
@@ -84,19 +97,64 @@ TEST(BackupFile, TakesTheLowestNumberAtWhichNothingExists) {
   cases.push_back({.name = "names compare byte for byte",
                    .setup = [](const TempDir& d) { WriteFile(d / "MAIN.000", ""); },
                    .number = 0});
+  // Rights that root's would pass by: BackupFile meets them as another user. A folder that may
+  // be written but not listed, after backups 000 to LAST.
+  const auto unlistable = [&stem](int last) {
+    return [&stem, last](const TempDir& d) {
+      MakeBackups(stem(d), 0, last);
+      SetMode(d.Path(), 0333);
+    };
+  };
+  cases.push_back({.name = "a folder that cannot be listed is searched name by name",
+                   .setup = unlistable(1),
+                   .number = 2,
+                   .run_as = RunAs::Unprivileged});
+  cases.push_back({.name = "a folder that cannot be listed, past the names looked up one by one",
+                   .setup = unlistable(19),
+                   .number = 20,
+                   .run_as = RunAs::Unprivileged});
+  cases.push_back({.name = "a file that cannot be read takes a number",
+                   .setup =
+                       [](const TempDir& d) {
+                         WriteFile(d / "main.000", "private\n");
+                         SetMode(d / "main.000", 0);
+                         SetMode(d.Path(), 0777);
+                       },
+                   .number = 1,
+                   .run_as = RunAs::Unprivileged});
 #endif
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const TempDir dir;
     WriteFile(dir / "main.c", "int x;\n");
     c.setup(dir);
+    const std::string expected = BackupName(dir / "main", c.number);
+    support::Snapshot after = support::SnapshotTree(dir.Path());
+    after[BackupName("main", c.number)] = "file:int x;\n";
 
-    const Backup backup = BackupFile(dir / "main.c");
-    EXPECT_EQ(backup.number, c.number);
-    EXPECT_EQ(backup.name, BackupName(dir / "main", c.number));
-    EXPECT_EQ(backup.overwrote, c.overwrote);
-    EXPECT_TRUE(backup.made);
-    EXPECT_EQ(ReadFile(backup.name), "int x;\n");
+    if (c.run_as == RunAs::Me) {
+      const Backup backup = BackupFile(dir / "main.c");
+      EXPECT_EQ(backup.number, c.number);
+      EXPECT_EQ(backup.name, expected);
+      EXPECT_EQ(backup.overwrote, c.overwrote);
+      EXPECT_TRUE(backup.made);
+    } else {
+#ifndef _WIN32
+      // Only a status comes back from the child: the number, when the rest is as expected.
+      ASSERT_LT(c.number, 255);
+      const int status = support::RunInChild(c.run_as, [&dir, &expected, &c] {
+        const Backup backup = BackupFile(dir / "main.c");
+        const bool as_expected =
+            backup.made && backup.name == expected && backup.overwrote == c.overwrote;
+        return as_expected ? backup.number : 255;
+      });
+      EXPECT_EQ(status, c.number);
+      SetMode(dir.Path(), 0755);
+#endif
+    }
+    EXPECT_EQ(ReadFile(expected), "int x;\n");
+    EXPECT_EQ(support::SnapshotTree(dir.Path()), after)
+        << "besides the backup, nothing is written, nor anything through a link";
   }
 }
 

@@ -18,6 +18,7 @@
 #include "common/platform.h"
 #include "support/programs.h"
 #include "support/texts.h"
+#include "vemlo/backups.h"
 
 namespace vemlo {
 namespace {
@@ -195,102 +196,41 @@ TEST_F(VemloCli, EmptyArgumentListPrintsUsage) {
 #endif
 
 // ---------------------------------------------------------------------------------------------
-// Numbered backups of main.c.
+// Numbered backups of main.c: what a run says about them. Which number is taken is for
+// backup_test.cpp; these rows show each message once, and the warning's threshold.
 
 struct BackupCase {
   std::string name{};
-  std::function<void(const VemloCli&)> setup;
+  int earlier{};           // main.000 up to this one exist before the run
   std::string messages{};  // between the echo line and the end
-  std::string backup{};
-  std::optional<std::string> replaced{};  // what the backup name held before, when it is replaced
-  RunAs run_as = RunAs::Me;
+  std::string backup{};    // the name the backup takes
+  bool replaced = false;   // it held an earlier backup, which is replaced
 };
 
-void MakeBackups(const VemloCli& t, int first, int last) {
-  for (int n = first; n <= last; ++n) {
-    char name[16];
-    std::snprintf(name, sizeof name, "main.%03d", n);
-    WriteFile(t.W(name), "old backup " + std::to_string(n) + "\n");
-  }
-}
-
-TEST_F(VemloCli, BackupTakesTheLowestFreeNumber) {
-  std::vector<BackupCase> cases = {
-      {.name = "no earlier backups",
-       .setup = [](const VemloCli&) {},
-       .messages = BackupLine("main.000"),
-       .backup = "main.000"},
-      {.name = "000 to 003 taken",
-       .setup = [](const VemloCli& t) { MakeBackups(t, 0, 3); },
+TEST_F(VemloCli, BackupIsReportedWithItsWarnings) {
+  const BackupCase cases[] = {
+      {.name = "000 to 003 taken: the backup line alone",
+       .earlier = 3,
        .messages = BackupLine("main.004"),
        .backup = "main.004"},
-      {.name = "000 to 004 taken: warning first",
-       .setup = [](const VemloCli& t) { MakeBackups(t, 0, 4); },
+      {.name = "000 to 004 taken: the warning first",
+       .earlier = 4,
        .messages = kLotOfBackups + BackupLine("main.005"),
        .backup = "main.005"},
-      {.name = "deleted 000 is reused",
-       .setup = [](const VemloCli& t) { MakeBackups(t, 1, 2); },
-       .messages = BackupLine("main.000"),
-       .backup = "main.000"},
       {.name = "all 999 taken: 998 is overwritten",
-       .setup = [](const VemloCli& t) { MakeBackups(t, 0, 998); },
+       .earlier = kLastBackupNumber,
        .messages = kLotOfBackups + Overwriting("main.998") + BackupLine("main.998"),
        .backup = "main.998",
-       .replaced = "old backup 998\n"},
-      {.name = "another extension's backup shares the sequence",
-       .setup = [](const VemloCli& t) { WriteFile(t.W("main.000"), "made by hand\n"); },
-       .messages = BackupLine("main.001"),
-       .backup = "main.001"},
-      {.name = "a folder takes a number",
-       .setup = [](const VemloCli& t) { MakeDir(t.W("main.000")); },
-       .messages = BackupLine("main.001"),
-       .backup = "main.001"},
+       .replaced = true},
   };
-#ifndef _WIN32
-  cases.push_back(
-      {.name = "a dangling link takes a number",
-       .setup = [](const VemloCli& t) { fs::create_symlink("elsewhere", t.W("main.000")); },
-       .messages = BackupLine("main.001"),
-       .backup = "main.001"});
-  cases.push_back({.name = "a folder that cannot be listed is searched name by name",
-                   .setup =
-                       [](const VemloCli& t) {
-                         MakeBackups(t, 0, 1);
-                         SetMode(t.W("main.c"), 0666);
-                         SetMode(t.W(""), 0333);
-                       },
-                   .messages = BackupLine("main.002"),
-                   .backup = "main.002",
-                   .run_as = RunAs::Unprivileged});
-  cases.push_back({.name = "a folder that cannot be listed, with a long run of backups",
-                   .setup =
-                       [](const VemloCli& t) {
-                         MakeBackups(t, 0, 19);
-                         SetMode(t.W("main.c"), 0666);
-                         SetMode(t.W(""), 0333);
-                       },
-                   .messages = kLotOfBackups + BackupLine("main.020"),
-                   .backup = "main.020",
-                   .run_as = RunAs::Unprivileged});
-  cases.push_back({.name = "an unreadable file takes a number",
-                   .setup =
-                       [](const VemloCli& t) {
-                         WriteFile(t.W("main.000"), "private\n");
-                         SetMode(t.W("main.000"), 0);
-                         SetMode(t.W("main.c"), 0666);
-                       },
-                   .messages = BackupLine("main.001"),
-                   .backup = "main.001",
-                   .run_as = RunAs::Unprivileged});
-#endif
   for (const BackupCase& c : cases) {
     SCOPED_TRACE(c.name);
     ResetWork();
     WriteFile(W("main.c"), kSource);
-    c.setup(*this);
+    MakeBackups(W("main"), 0, c.earlier);
     const support::Snapshot before = support::SnapshotTree(work_);
 
-    ExpectRun(Vemlo({"main.c"}, {.run_as = c.run_as}), kEcho + c.messages, 0);
+    ExpectRun(Vemlo({"main.c"}), kEcho + c.messages, 0);
     EXPECT_EQ(ReadFile(W(c.backup)), kSource);
     EXPECT_EQ(ReadFile(W("main.c")), kSource + kFormattedMark) << "the formatter ran on the source";
     EXPECT_EQ(FormatterArgs(), IndentArgs({}, "main.c"));
@@ -298,12 +238,11 @@ TEST_F(VemloCli, BackupTakesTheLowestFreeNumber) {
     // Apart from the source and the new backup, the folder is as it was.
     WriteFile(W("main.c"), kSource);
     if (c.replaced) {
-      WriteFile(W(c.backup), *c.replaced);
+      WriteFile(W(c.backup), OldBackup(kLastBackupNumber));
     } else {
       fs::remove(W(c.backup));
     }
     EXPECT_EQ(support::SnapshotTree(work_), before);
-    EXPECT_FALSE(fs::exists(W("elsewhere"))) << "nothing is written through a link";
   }
 }
 
@@ -328,6 +267,7 @@ TEST_F(VemloCli, BackupThatCannotBeMadeStopsTheRun) {
   struct Case {
     std::string name{};
     std::string source{};
+    std::string backup{};  // the name it would take
     std::function<void(const VemloCli&)> setup = [](const VemloCli&) {};
     RunAs run_as = RunAs::Me;
     std::string reason{};  // the system's words for why
@@ -336,11 +276,13 @@ TEST_F(VemloCli, BackupThatCannotBeMadeStopsTheRun) {
       // 252 + ".c" fits in a file name; 252 + ".000" does not.
       {.name = "backup name too long",
        .source = std::string(252, 'n') + ".c",
+       .backup = std::string(252, 'n') + ".000",
        .reason = kNameTooLongReason},
   };
 #ifndef _WIN32
   cases.push_back({.name = "read-only folder",
                    .source = "main.c",
+                   .backup = "main.000",
                    .setup = [](const VemloCli& t) { SetMode(t.W(""), 0555); },
                    .run_as = RunAs::Unprivileged,
                    .reason = kPermissionDenied});
@@ -351,10 +293,9 @@ TEST_F(VemloCli, BackupThatCannotBeMadeStopsTheRun) {
     WriteFile(W(c.source), kSource);
     c.setup(*this);
     const support::Snapshot before = support::SnapshotTree(work_);
-    const std::string backup = support::StemOf(c.source) + ".000";
 
     ExpectRun(Vemlo({c.source}, {.run_as = c.run_as}),
-              kEcho + BackupLine(backup) + BackupFailed(backup, c.reason), 0);
+              kEcho + BackupLine(c.backup) + BackupFailed(c.backup, c.reason), 0);
     EXPECT_FALSE(FormatterArgs()) << "the formatter must not run";
     EXPECT_EQ(support::SnapshotTree(work_), before);
   }
@@ -368,33 +309,47 @@ TEST_F(VemloCli, FormatterGetsTheHouseStyleExtraWordsAndThePathAsOneArgument) {
     std::string file{};
     std::vector<std::string> extra{};
     std::vector<std::string> expected{};
+    std::string backup{};
   };
   std::vector<Case> cases = {
-      {.file = "main.c", .extra = {}, .expected = IndentArgs({}, "main.c")},
-      {.file = "MAIN.C", .extra = {}, .expected = IndentArgs({}, "MAIN.C")},
+      {.file = "main.c", .extra = {}, .expected = IndentArgs({}, "main.c"), .backup = "main.000"},
+      {.file = "MAIN.C", .extra = {}, .expected = IndentArgs({}, "MAIN.C"), .backup = "MAIN.000"},
       {.file = "main.c",
        .extra = {"-l100", "-bl"},
-       .expected = IndentArgs({"-l100", "-bl"}, "main.c")},
+       .expected = IndentArgs({"-l100", "-bl"}, "main.c"),
+       .backup = "main.000"},
       // Extra words are options: the interpreter splits one with blanks in it.
       {.file = "main.c",
        .extra = {"-l100 -bl"},
-       .expected = IndentArgs({"-l100", "-bl"}, "main.c")},
-      {.file = "my file.c", .extra = {}, .expected = IndentArgs({}, "my file.c")},
+       .expected = IndentArgs({"-l100", "-bl"}, "main.c"),
+       .backup = "main.000"},
+      {.file = "my file.c",
+       .extra = {},
+       .expected = IndentArgs({}, "my file.c"),
+       .backup = "my file.000"},
       // A name that starts with '-' must not pass for an option.
       {.file = "-main.c",
        .extra = {"-l100"},
-       .expected = IndentArgs({"-l100"}, std::string(common::kHere) + "-main.c")},
+       .expected = IndentArgs({"-l100"}, std::string(common::kHere) + "-main.c"),
+       .backup = "-main.000"},
       {.file = "a;b&c(d)^e!f'g,h=i.c",
        .extra = {"-i8"},
-       .expected = IndentArgs({"-i8"}, "a;b&c(d)^e!f'g,h=i.c")},
+       .expected = IndentArgs({"-i8"}, "a;b&c(d)^e!f'g,h=i.c"),
+       .backup = "a;b&c(d)^e!f'g,h=i.000"},
   };
 #ifndef _WIN32
-  cases.push_back(
-      {.file = "a|b$c`d*e<f>.c", .extra = {}, .expected = IndentArgs({}, "a|b$c`d*e<f>.c")});
-  cases.push_back({.file = "new\nline.c", .extra = {}, .expected = IndentArgs({}, "new\nline.c")});
+  cases.push_back({.file = "a|b$c`d*e<f>.c",
+                   .extra = {},
+                   .expected = IndentArgs({}, "a|b$c`d*e<f>.c"),
+                   .backup = "a|b$c`d*e<f>.000"});
+  cases.push_back({.file = "new\nline.c",
+                   .extra = {},
+                   .expected = IndentArgs({}, "new\nline.c"),
+                   .backup = "new\nline.000"});
   cases.push_back({.file = "\"quoted\" $(x) 100%.c",
                    .extra = {},
-                   .expected = IndentArgs({}, "\"quoted\" $(x) 100%.c")});
+                   .expected = IndentArgs({}, "\"quoted\" $(x) 100%.c"),
+                   .backup = "\"quoted\" $(x) 100%.000"});
 #endif
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -403,7 +358,7 @@ TEST_F(VemloCli, FormatterGetsTheHouseStyleExtraWordsAndThePathAsOneArgument) {
     std::vector<std::string> args = {c.file};
     args.insert(args.end(), c.extra.begin(), c.extra.end());
 
-    ExpectRun(Vemlo(args), kEcho + BackupLine(support::StemOf(c.file) + ".000"), 0);
+    ExpectRun(Vemlo(args), kEcho + BackupLine(c.backup), 0);
     EXPECT_EQ(FormatterArgs(), c.expected);
     EXPECT_EQ(ReadFile(W(c.file)), kSource + kFormattedMark);
   }
@@ -462,6 +417,7 @@ struct AsmCase {
   std::string action = "apr:" + kAsmFormatted;  // what the stand-in sasm does
   std::vector<std::string> sasm_args = {"-noasm", "-tabs", "boot.asm"};  // what it must be given
   std::string backup = "boot.000";                                       // the backup it must make
+  std::string apr = "boot.apr";                                          // its output's name
   std::string error{};                       // printed after the backup line
   std::string source_after = kAsmFormatted;  // the source's text at the end
   std::optional<std::string> apr_after{};    // the .apr's text at the end, if one is left
@@ -474,18 +430,21 @@ TEST_F(VemloCli, AsmRunnerPutsTheFormattersOutputInTheSourcesPlace) {
       {.name = "any letter case",
        .file = "Boot.ASM",
        .sasm_args = {"-noasm", "-tabs", "Boot.ASM"},
-       .backup = "Boot.000"},
+       .backup = "Boot.000",
+       .apr = "Boot.apr"},
       {.name = "extra words in order",
        .extra = {"-x", "-indent=4 -comments=30"},
        .sasm_args = {"-noasm", "-tabs", "-x", "-indent=4", "-comments=30", "boot.asm"}},
       {.name = "name with blanks and shell characters",
        .file = "my boot;&(x)'q'.asm",
        .sasm_args = {"-noasm", "-tabs", "my boot;&(x)'q'.asm"},
-       .backup = "my boot;&(x)'q'.000"},
+       .backup = "my boot;&(x)'q'.000",
+       .apr = "my boot;&(x)'q'.apr"},
       {.name = "name starting with a dash",
        .file = "-boot.asm",
        .sasm_args = {"-noasm", "-tabs", std::string(common::kHere) + "-boot.asm"},
-       .backup = "-boot.000"},
+       .backup = "-boot.000",
+       .apr = "-boot.apr"},
       {.name = "no output", .action = "", .error = kNoOutput, .source_after = kAsmSource},
       {.name = "stale output is not used",
        .setup = stale_apr,
@@ -511,7 +470,7 @@ TEST_F(VemloCli, AsmRunnerPutsTheFormattersOutputInTheSourcesPlace) {
     EXPECT_EQ(FormatterArgs(), c.sasm_args);
     EXPECT_EQ(ReadFile(W(c.file)), c.source_after);
     EXPECT_EQ(ReadFile(W(c.backup)), kAsmSource);
-    EXPECT_EQ(ReadFile(W(support::StemOf(c.file) + ".apr")), c.apr_after);
+    EXPECT_EQ(ReadFile(W(c.apr)), c.apr_after);
   }
 }
 
@@ -557,16 +516,24 @@ TEST_F(VemloCli, AsmRunnerWithTheRealSasm) {
   const std::string original = ReadFile(EXAMPLES_DIR "/boot.asm").value_or("");
   const std::string formatted = support::SasmFormatted(original, {"-noasm", "-tabs"});
   ASSERT_NE(formatted, original);
-  for (const std::string name : {"Boot.ASM", "my boot.asm"}) {
-    SCOPED_TRACE(name);
+  struct Case {
+    std::string name{};
+    std::string backup{};
+    std::string apr{};  // sasm's output, gone at the end
+  };
+  const Case cases[] = {
+      {.name = "Boot.ASM", .backup = "Boot.000", .apr = "Boot.apr"},
+      {.name = "my boot.asm", .backup = "my boot.000", .apr = "my boot.apr"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     ResetWork();
-    WriteFile(W(name), original);
-    const std::string stem = support::StemOf(name);
+    WriteFile(W(c.name), original);
 
-    ExpectRun(Vemlo({name}), kEcho + BackupLine(stem + ".000"), 0);
-    EXPECT_EQ(ReadFile(W(name)), formatted);
-    EXPECT_EQ(ReadFile(W(stem + ".000")), original);
-    EXPECT_FALSE(fs::exists(W(stem + ".apr")));
+    ExpectRun(Vemlo({c.name}), kEcho + BackupLine(c.backup), 0);
+    EXPECT_EQ(ReadFile(W(c.name)), formatted);
+    EXPECT_EQ(ReadFile(W(c.backup)), original);
+    EXPECT_FALSE(fs::exists(W(c.apr)));
     EXPECT_EQ(std::distance(fs::directory_iterator(work_), fs::directory_iterator()), 2)
         << "only the source and its backup";
   }

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <string>
 
-#include "common/platform.h"
 #include "support/support.h"
 
 namespace vemlo {
@@ -14,46 +13,51 @@ namespace {
 
 using support::TempDir;
 
-/// PATH as this platform's command line holds it.
-std::string Quoted(const std::string& path) {
-#ifdef _WIN32
-  return "\"" + path + "\"";
-#else
-  return path.find(' ') == std::string::npos ? path : "'" + path + "'";
-#endif
-}
-
 TEST(BuildCommandLine, PrefixWordsThenTheQuotedPath) {
   const std::string indent = "indent -bad -bli0 -ss -i3 -ip4 -fca -npsl -npcs -nut ";
   struct Case {
     std::string prefix{};
     std::vector<std::string> words{};
     std::string path{};
-    std::string line{};
+    std::string posix{};  // the line for the POSIX shell
+    std::string cmd{};    // the line for cmd.exe
   };
   const Case cases[] = {
       {.prefix = indent,
        .words = {"-l100", "-bl"},
        .path = "C:/src/main.c",
-       .line = indent + "-l100 -bl " + Quoted("C:/src/main.c")},
-      {.prefix = indent, .words = {}, .path = "main.c", .line = indent + Quoted("main.c")},
+       .posix = indent + "-l100 -bl C:/src/main.c",
+       .cmd = indent + "-l100 -bl \"C:/src/main.c\""},
+      {.prefix = indent,
+       .words = {},
+       .path = "main.c",
+       .posix = indent + "main.c",
+       .cmd = indent + "\"main.c\""},
       {.prefix = "sasm -noasm -tabs ",
        .words = {"-x"},
        .path = "C:/src/boot.asm",
-       .line = "sasm -noasm -tabs -x " + Quoted("C:/src/boot.asm")},
+       .posix = "sasm -noasm -tabs -x C:/src/boot.asm",
+       .cmd = "sasm -noasm -tabs -x \"C:/src/boot.asm\""},
       // Extra words go in as they stand, for the interpreter to split.
       {.prefix = "sasm ",
        .words = {"-a b"},
        .path = "my boot.asm",
-       .line = "sasm -a b " + Quoted("my boot.asm")},
+       .posix = "sasm -a b 'my boot.asm'",
+       .cmd = "sasm -a b \"my boot.asm\""},
       {.prefix = "sasm ",
        .words = {},
        .path = "-boot.asm",
-       .line = "sasm " + Quoted(std::string(common::kHere) + "-boot.asm")},
+       .posix = "sasm ./-boot.asm",
+       .cmd = "sasm \".\\-boot.asm\""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.line);
-    EXPECT_EQ(BuildCommandLine(c.prefix, c.words, c.path), c.line);
+#ifdef _WIN32
+    const std::string& line = c.cmd;
+#else
+    const std::string& line = c.posix;
+#endif
+    SCOPED_TRACE(line);
+    EXPECT_EQ(BuildCommandLine(c.prefix, c.words, c.path), line);
   }
 #ifdef _WIN32
   EXPECT_FALSE(BuildCommandLine("indent ", {}, "100%.c"));

@@ -25,6 +25,9 @@ namespace sasm::cli {
 namespace {
 
 constexpr std::string_view kFileName = ".editorconfig";
+/// The longest whole path matched against sections, twice the most the system takes in one call:
+/// the matcher's stack grows with the path, and a few megabytes of it are all there is.
+constexpr std::size_t kLongestMatchedPath = 8192;
 
 /// The properties whose values EditorConfig takes without regard to case, given in lower case.
 constexpr std::string_view kCaseFreeValues[] = {
@@ -499,11 +502,18 @@ ConfigReading EditorConfig::Read(const std::string& path) {
     absolute = files_->current_folder / absolute;
   }
   const std::string whole = absolute.lexically_normal().generic_string();
-  // The folders from the root down, each with its file, read the first time it is asked for.
-  std::vector<FolderConfig*> folders;
+  // The folders from the nearest up to the first whose file says root = true, each with its file,
+  // read the first time it is asked for: what stands above that file is not looked at, so a file
+  // no one can read there stops nothing.
+  std::vector<std::size_t> slashes;
   for (std::size_t slash = whole.find('/'); slash != std::string::npos;
        slash = whole.find('/', slash + 1)) {
-    const std::string folder = whole.substr(0, slash);
+    slashes.push_back(slash);
+  }
+  std::vector<FolderConfig*> folders;
+  bool any_section = false;
+  for (auto slash = slashes.rbegin(); slash != slashes.rend(); ++slash) {
+    const std::string folder = whole.substr(0, *slash);
     auto at = files_->folders.find(folder);
     if (at == files_->folders.end()) {
       at = files_->folders.emplace(folder, ReadFolder(folder)).first;
@@ -513,20 +523,27 @@ ConfigReading EditorConfig::Read(const std::string& path) {
       return reading;
     }
     folders.push_back(&at->second);
-  }
-  // Nearer files come later and win; a file with root = true starts afresh.
-  std::size_t first = 0;
-  for (std::size_t i = 0; i < folders.size(); ++i) {
-    if (folders[i]->file && folders[i]->file->root) {
-      first = i;
+    if (at->second.file) {
+      any_section = any_section || !at->second.file->sections.empty();
+      if (at->second.file->root) {
+        break;
+      }
     }
   }
+  // A longer path is refused rather than matched with too little stack.
+  if (any_section && whole.size() > kLongestMatchedPath) {
+    reading.error = "its path is longer than " + std::to_string(kLongestMatchedPath) +
+                    " bytes, too long to match against the sections of .editorconfig files";
+    return reading;
+  }
+  // Nearer files come later and win.
+  std::reverse(folders.begin(), folders.end());
   std::vector<const Section*> matching;
-  for (std::size_t i = first; i < folders.size(); ++i) {
-    if (!folders[i]->file) {
+  for (FolderConfig* folder : folders) {
+    if (!folder->file) {
       continue;
     }
-    for (Section& section : folders[i]->file->sections) {
+    for (Section& section : folder->file->sections) {
       if (section.Matches(whole)) {
         matching.push_back(&section);
       }

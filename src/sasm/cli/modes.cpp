@@ -163,8 +163,9 @@ std::string HoldsNul(std::string_view name) {
 }
 
 /// Looks for NUL bytes in a text that arrives in pieces. Only those of the padding that old MS-DOS
-/// files end with (NULs and ^Zs up to the end, on one line or several) are a source's; any other
-/// is a binary's, which must not be laid out as text.
+/// files end with (NULs and ^Zs up to the end, with line ends between them where an editor wrote
+/// its last record twice) are a source's; any other is a binary's, which must not be laid out as
+/// text.
 class NulCheck {
  public:
   void See(std::string_view piece) {

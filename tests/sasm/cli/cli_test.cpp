@@ -140,8 +140,9 @@ TEST(SasmCli, VersionPrintsTheProjectVersionAndFormatsNothing) {
   }
 }
 
-// Failures (status 1) and mistakes on the command line (status 2), one of each kind of mistake
-// here; options_test.cpp has them all.
+// Failures (status 1), and mistakes on the command line (status 2): one of each kind of mistake
+// here, each with its message, its status and nothing written; options_test.cpp and lines_test.cpp
+// have them all in-process.
 TEST(SasmCli, FailuresAndMistakesSayWhyAndLeaveNoOutput) {
   struct Case {
     std::string name{};
@@ -164,6 +165,11 @@ TEST(SasmCli, FailuresAndMistakesSayWhyAndLeaveNoOutput) {
        .setup = source,
        .status = 2,
        .err = "sasm: unknown option \"--tab\"; did you mean \"--tabs\"?\n"},
+      {.name = "an option without its value",
+       .args = {"--indent", "a.asm"},
+       .setup = source,
+       .status = 2,
+       .err = "sasm: \"--indent\": give it a value, as in --indent=N\n"},
       {.name = "value out of range: mnemonics in the first column, which is for labels",
        .args = {"-indent=0", "a.asm"},
        .setup = source,
@@ -179,6 +185,7 @@ TEST(SasmCli, FailuresAndMistakesSayWhyAndLeaveNoOutput) {
        .setup = source,
        .status = 2,
        .err = "sasm: --lines=1:2 reaches past the end of \"a.asm\", which has 1 line\n"},
+      // Found only once standard input is read: its text is not written either.
       {.name = "lines past the end of standard input",
        .args = {"--lines=2:2", "-"},
        .setup = [](const TempDir&) {},
@@ -239,28 +246,36 @@ TEST(SasmCli, FailuresAndMistakesSayWhyAndLeaveNoOutput) {
 }
 
 #ifndef _WIN32
-// An interrupt while sasm writes: its temporary file goes, no output appears, and it ends by the
-// signal, as an interrupted program does.
-TEST(SasmCli, InterruptLeavesNoTemporaryFile) {
+// An interrupt while sasm writes, its .apr or, under -w, the source itself: the temporary file
+// goes, the source keeps its text, and sasm ends by the signal, as an interrupted program does.
+TEST(SasmCli, InterruptLeavesTheSourceAndNoTemporaryFile) {
   std::string large;
   while (large.size() < (std::size_t{64} << 20)) {
     large += kSource;
   }
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    SCOPED_TRACE(signal);
+  struct Case {
+    std::string mode{};
+    int signal{};
+  };
+  const Case cases[] = {
+      {"-noasm", SIGINT}, {"-noasm", SIGTERM}, {"-noasm", SIGHUP}, {"-w", SIGINT}, {"-w", SIGTERM},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode + " " + std::to_string(c.signal));
     TempDir dir;
     WriteFile(dir / "big.asm", large);
     support::RunOptions options;
     options.cwd = dir.Path();
-    support::Background sasm(SASM_BIN, {"sasm", "-noasm", "big.asm"}, options);
+    support::Background sasm(SASM_BIN, {"sasm", c.mode, "big.asm"}, options);
     const auto entries = [&dir] {
       return std::distance(std::filesystem::directory_iterator(dir.Path()),
                            std::filesystem::directory_iterator());
     };
     ASSERT_TRUE(support::WaitFor([&] { return entries() > 1; })) << "no temporary file appeared";
-    sasm.Signal(signal, false);
-    EXPECT_EQ(sasm.Wait().signal, signal);
+    sasm.Signal(c.signal, false);
+    EXPECT_EQ(sasm.Wait().signal, c.signal);
     EXPECT_EQ(entries(), 1) << "only the source is left";
+    EXPECT_TRUE(ReadFile(dir / "big.asm") == large) << "the source keeps its text";
   }
 }
 #endif

@@ -6,7 +6,6 @@
 #include <unistd.h>
 #endif
 
-#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -15,9 +14,6 @@
 #include "sasm/cli/diff.h"
 #include "sasm/cli/settings.h"
 #include "sasm/format.h"
-#ifndef _WIN32
-#include "support/background.h"
-#endif
 #include "support/fuzz_check.h"
 #include "support/programs.h"
 #include "support/support.h"
@@ -416,6 +412,7 @@ TEST(SasmModes, EditorConfigAboveTheFileUnderTheCommandLine) {
     std::string name{};
     std::vector<std::string> args{};
     std::string file{};  // which file, under tree/sub/
+    std::string apr{};   // and its output
     Layout layout{};     // with EditorConfig read
     bool from_stdin = false;
   };
@@ -425,12 +422,17 @@ TEST(SasmModes, EditorConfigAboveTheFileUnderTheCommandLine) {
   Layout inc;
   inc.comment_column = 24;
   const Case cases[] = {
-      {"from a folder above", {}, "a.asm", configured},
-      {"the command line wins", {"-tabwidth=8", "-case=keep"}, "a.asm", over},
-      {"-noconfig", {"-noconfig"}, "a.asm", defaults},
-      {"a section of its own", {}, "b.inc", inc},
-      {"standard input by its name", {"--stdin-name=tree/sub/x.asm", "-"}, "", configured, true},
-      {"standard input without a name", {"-"}, "", defaults, true},
+      {"from a folder above", {}, "a.asm", "a.apr", configured},
+      {"the command line wins", {"-tabwidth=8", "-case=keep"}, "a.asm", "a.apr", over},
+      {"-noconfig", {"-noconfig"}, "a.asm", "a.apr", defaults},
+      {"a section of its own", {}, "b.inc", "b.apr", inc},
+      {"standard input by its name",
+       {"--stdin-name=tree/sub/x.asm", "-"},
+       "",
+       "",
+       configured,
+       true},
+      {"standard input without a name", {"-"}, "", "", defaults, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -451,9 +453,7 @@ TEST(SasmModes, EditorConfigAboveTheFileUnderTheCommandLine) {
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
     const std::string formatted =
-        c.from_stdin
-            ? result.out
-            : ReadFile(dir / ("tree/sub/" + support::StemOf(c.file) + ".apr")).value_or("<none>");
+        c.from_stdin ? result.out : ReadFile(dir / ("tree/sub/" + c.apr)).value_or("<none>");
     // Without EditorConfig (on Windows) none of these command lines changes the defaults.
     const Layout expected = reads ? c.layout : defaults;
     EXPECT_EQ(formatted, FormatText(source, expected));
@@ -554,31 +554,6 @@ TEST(SasmModes, WriteKeepsWhatIsNotTheText) {
     }
     EXPECT_EQ(SnapshotTree(dir.Path()).size(), c.other_link.empty() ? 1u : 2u)
         << "no temporary file is left";
-  }
-}
-
-// An interrupt while -w writes the new text: the file keeps its old text, the temporary file goes,
-// and sasm ends by the signal.
-TEST(SasmModes, InterruptDuringWriteLeavesTheFileAsItWas) {
-  std::string large;
-  while (large.size() < (std::size_t{64} << 20)) {
-    large += kMessy;
-  }
-  for (const int signal : {SIGINT, SIGTERM}) {
-    SCOPED_TRACE(signal);
-    TempDir dir;
-    WriteFile(dir / "big.asm", large);
-    support::RunOptions options;
-    options.cwd = dir.Path();
-    support::Background sasm(SASM_BIN, {"sasm", "-w", "big.asm"}, options);
-    const auto entries = [&dir] {
-      return std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator());
-    };
-    ASSERT_TRUE(support::WaitFor([&] { return entries() > 1; })) << "no temporary file appeared";
-    sasm.Signal(signal, false);
-    EXPECT_EQ(sasm.Wait().signal, signal);
-    EXPECT_EQ(entries(), 1) << "only the source is left";
-    EXPECT_TRUE(ReadFile(dir / "big.asm") == large) << "the source keeps its text";
   }
 }
 

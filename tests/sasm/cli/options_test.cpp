@@ -163,6 +163,7 @@ TEST(SasmOptions, MistakesSayWhat) {
       {{"--stdin-name=x.asm", "b.asm"},
        "--stdin-name names standard input, which is not read here; try sasm -h"},
       {{"b.apr"}, "\"b.apr\" already ends in .apr, the output's extension"},
+      {{"a.APR"}, "\"a.APR\" already ends in .apr, the output's extension"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.words.front());

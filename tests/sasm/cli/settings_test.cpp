@@ -2,6 +2,7 @@
 // own library where the build has it), and settings files that must not hang a run, slow it down
 // or be passed over in silence.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -181,6 +182,26 @@ TEST(EditorConfig, UnreadableFileIsAFailureNotSilence) {
   EXPECT_EQ(support::ReadFile(dir / "t/a.asm"), before);
 }
 
+// A file above one that says root = true is not looked at, so another user's unreadable one there
+// (in a shared folder such as /tmp) stops no run below it.
+TEST(EditorConfig, NothingAboveTheRootFileIsRead) {
+  if (!support::RunningAsRoot()) {
+    GTEST_SKIP() << "needs root to run as another user";
+  }
+  const TempDir dir;
+  WriteFile(dir / ".editorconfig", "[*]\nindent_style = space\n");
+  ASSERT_EQ(::chmod((dir / ".editorconfig").c_str(), 0600), 0);
+  support::MakeDir(dir / "t");
+  WriteFile(dir / "t/.editorconfig", "root = true\n[*]\nindent_style = tab\n");
+  WriteFile(dir / "t/a.asm", "start: mov ax,1 ; go\n");
+  ASSERT_EQ(::chmod((dir / "t/a.asm").c_str(), 0666), 0);
+
+  const RunResult result = support::RunSasm(dir.Path(), {"-w", "t/a.asm"}, RunAs::Unprivileged);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(support::ReadFile(dir / "t/a.asm"), "start:\tmov\tax, 1\t\t\t; go\n");
+}
+
 // A pipe or a link to a device named .editorconfig, put there by another user in a shared folder,
 // neither hangs nor spins the run: it is refused at once, for each file under it.
 TEST(EditorConfig, PipeOrDeviceDoesNotHangTheRun) {
@@ -204,6 +225,39 @@ TEST(EditorConfig, PipeOrDeviceDoesNotHangTheRun) {
     }
     EXPECT_FALSE(fs::exists(dir / "t/a.apr"));
   }
+}
+
+// Each settings file is read once a run, however many sources lie below it: the kernel counts the
+// opens of the file while sasm --check walks a tree of them.
+TEST(EditorConfig, EachFileIsReadOnceARun) {
+  const TempDir dir;
+  support::MakeDir(dir / "tree");
+  WriteFile(dir / "tree/.editorconfig", "root = true\n[*.asm]\nsasm_nest = 2\n");
+  for (int folder = 0; folder < 5; ++folder) {
+    const std::string sub = dir / ("tree/f" + std::to_string(folder));
+    support::MakeDir(sub);
+    for (int file = 0; file < 20; ++file) {
+      WriteFile(sub + "/s" + std::to_string(file) + ".asm", "start: mov ax,1 ; go\n");
+    }
+  }
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, (dir / "tree/.editorconfig").c_str(), IN_OPEN), 0);
+
+  const RunResult result = support::RunSasm(dir.Path(), {"--check", "tree"});
+  EXPECT_EQ(result.status, 1) << result.err;
+  int opens = 0;
+  alignas(inotify_event) char events[4096];
+  for (ssize_t got = ::read(watch, events, sizeof events); got > 0;
+       got = ::read(watch, events, sizeof events)) {
+    for (ssize_t at = 0; at < got;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+      opens += (event->mask & IN_OPEN) != 0 ? 1 : 0;
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+  ::close(watch);
+  EXPECT_EQ(opens, 1) << "one read for 100 sources";
 }
 
 // A settings file near the limit with a great many keys is read once for a whole tree: forty

@@ -79,22 +79,52 @@ std::string MakeDeepAndEnter(std::size_t bytes) {
   return relative;
 }
 
-// A source more than 4,096 bytes of path down is walked and read, not dropped in silence.
+// A source more than 4,096 bytes of path down is walked and read, not dropped in silence; its
+// settings are matched however deep it is, up to twice that, and past it the source is refused
+// with a message (the matcher once ran out of stack there and killed the run).
 TEST(SasmWalk, SourcesDeeperThanTheLongestPathAreChecked) {
-  const TempDir dir;
-  const fs::path start = fs::current_path();
-  fs::current_path(dir.Path());
-  const std::string deep = MakeDeepAndEnter(4200);
-  WriteFile("messy.asm", kMessy);
-  WriteFile("tidy.asm", kTidy);
-  fs::current_path(start);
+  struct Case {
+    std::size_t depth{};
+    std::string settings{};  // the .editorconfig at the top of the tree
+    bool matched = true;
+  };
+  const Case cases[] = {
+      {.depth = 4200},
+      {.depth = 4200, .settings = "[*.asm]\nindent_size = 8\n"},
+      {.depth = 8400, .settings = "[*.asm]\nindent_size = 8\n", .matched = false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.depth) + " " + c.settings);
+    const TempDir dir;
+    if (!c.settings.empty()) {
+      WriteFile(dir / ".editorconfig", c.settings);
+    }
+    const fs::path start = fs::current_path();
+    fs::current_path(dir.Path());
+    const std::string deep = MakeDeepAndEnter(c.depth);
+    WriteFile("messy.asm", kMessy);
+    WriteFile("tidy.asm", kTidy);
+    fs::current_path(start);
 
-  const RunResult result = support::RunSasm(dir.Path(), {"--check", "."});
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.out, "./" + deep + "/messy.asm\n");
-  EXPECT_EQ(result.err, "sasm: 1 file would change; to format it, run: sasm -w .\n");
-  // rm takes the tree apart a folder at a time, which a removal by whole paths cannot.
-  EXPECT_EQ(support::RunShell("rm -rf dddd*", dir.Path()).status, 0);
+    const RunResult result = support::RunSasm(dir.Path(), {"--check", "."});
+    EXPECT_EQ(result.status, 1);
+    if (c.matched) {
+      EXPECT_EQ(result.out, "./" + deep + "/messy.asm\n");
+      EXPECT_EQ(result.err, "sasm: 1 file would change; to format it, run: sasm -w .\n");
+    } else {
+      EXPECT_EQ(result.out, "");
+      for (const char* name : {"messy.asm", "tidy.asm"}) {
+        EXPECT_NE(result.err.find("sasm: cannot read the .editorconfig settings of \"./" + deep +
+                                  "/" + name +
+                                  "\": its path is longer than 8192 bytes, too long to match "
+                                  "against the sections of .editorconfig files\n"),
+                  std::string::npos)
+            << result.err;
+      }
+    }
+    // rm takes the tree apart a folder at a time, which a removal by whole paths cannot.
+    EXPECT_EQ(support::RunShell("rm -rf dddd*", dir.Path()).status, 0);
+  }
 }
 
 // Comparing on every core reports each file in its turn: a tree walked side by side prints what

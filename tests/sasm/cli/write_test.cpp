@@ -218,7 +218,9 @@ TEST(SasmWrite, FilesHoldingNulBytesAreRefused) {
                                   "ELF\x02\x01\x01\0\0\0mov eax,1\n",
                                   19) +
                               std::string(70000, '\0') + "x\n";
-  const std::string padded = kMessy + "\x1A" + std::string(100, '\0');
+  // Old editors' padding may hold line ends among its NULs.
+  const std::string padded =
+      kMessy + "\x1A" + std::string(100, '\0') + "\r\n" + std::string(60, '\0');
   struct Case {
     std::vector<std::string> mode{};
     std::string out_if_padded{};  // what the mode prints for the padded source
