@@ -317,8 +317,12 @@ void BlockLayout::FindMembers(std::span<const HeldLine> lines, Columns& columns)
     members_.push_back(i);
     if (info.group != Group::kInstruction && !info.label.Empty()) {
       const bool overflowed =
-          kept_definition_ >= 0 && info.mnemonic_column - lines[i].indent > kept_definition_;
-      needs_[0].push_back(overflowed ? -(info.name_width + 1) : info.name_width + 1);
+          kept_definition_ >= 0 && info.mnemonic_column - lines[i].input_indent > kept_definition_;
+      // The column is counted from the line's indent, which a name that stays in the first
+      // column stands left of.
+      const Column need =
+          std::max<Column>(info.name_width + 1 - (lines[i].name_stays ? lines[i].indent : 0), 1);
+      needs_[0].push_back(overflowed ? -need : need);
       // A directive without a name stands under the named ones of its kind: a "db" that goes on
       // with a table under the table's "db", an "ENDS" under "SEGMENT", but a "dw" in a macro
       // with the mnemonics rather than under the "MACRO" after the macro's name.
@@ -364,7 +368,7 @@ void BlockLayout::Gather(std::span<const HeldLine> lines, const Columns& base, E
     const HeldLine& held = lines[i];
     const LineInfo& info = held.info;
     if (!info.label.Empty() && info.group != Group::kInstruction && info.mnemonic_padded) {
-      evidence.definition.Add(info.mnemonic_column - held.indent);
+      evidence.definition.Add(info.mnemonic_column - held.input_indent);
     }
     if (info.operands.Empty() || !AtColumn(info, columns.MnemonicOf(info))) {
       continue;
@@ -393,7 +397,13 @@ Columns BlockLayout::Measure(std::span<const HeldLine> lines, const HeldText& te
   if (members_.empty()) {
     return columns;
   }
-  columns.definition = KeepOrWiden(needs_[0], kept.definition, base.definition);
+  // With tabs, at the tab stop it is written at: a name that ends short of that stop fits.
+  columns.definition = Start(KeepOrWiden(needs_[0], kept.definition, base.definition));
+  if (columns.definition == columns.mnemonic) {
+    // A row under the names stands with the mnemonics as well, and read again would be taken to
+    // stand with them: so it does, with their operands.
+    columns.named_data = columns.named_structure = false;
+  }
   // The operands one blank past the longest directive or mnemonic of the lines that reach their
   // column, each set apart. A prefixed instruction ("lock xadd") does not move them: it overflows
   // on its own line.
@@ -684,8 +694,10 @@ Column BlockLayout::CommentLineColumn(std::span<const HeldLine> lines, const Hel
     const std::string_view line = text.Of(above);
     const Column code_end =
         AdvanceColumn(above.info.code_column, above.info.code.In(line), layout_.tab_width);
-    // Going on with the end-of-line comment right above it, right of that line's code.
-    if (carry.code_above && carry.comment_input >= 0 && input > code_end) {
+    // Going on with the end-of-line comment right above it, right of that line's code; but one in
+    // the mnemonic or the comment column stays there, where the last rule below puts it.
+    if (carry.code_above && carry.comment_input >= 0 && input > code_end &&
+        input != columns.mnemonic && input != columns.comment) {
       return carry.comment_output;
     }
     // Under the operands, at the same place among them; in the comment column when that place

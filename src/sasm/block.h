@@ -26,6 +26,8 @@ struct HeldLine {
   LineEnd end_before = LineEnd::kLf;  // the line end of the line above it
   LineInfo info;
   Column indent = 0;            // the columns its level of nesting moves it right
+  Column input_indent = 0;      // the same as the input stood: before tab stops rounded it
+  bool name_stays = false;      // its label or name stays in the first column, nested or not
   Column comment_input = -1;    // where its comment stood, once the window has looked
   Column code_end = -1;         // where its code ended (with a comment), once the window has looked
   bool comment_padded = false;  // more than one column stood between its code and its comment

@@ -81,15 +81,17 @@ void Levels::Learn(Frame& frame, const HeldLine* line, const HeldText& text, Col
   const Frame& parent = frames_[frame.parent];
   if (line == nullptr) {
     frame.shift = parent.shift;
+    frame.input_shift = parent.input_shift;
     return;
   }
   Column indent = 0;
   if (frame.structure && WhatTells(*line, text.Of(*line)) == Tells::kName) {
-    indent = line->info.code_column - parent.shift;
+    indent = line->info.code_column - parent.input_shift;
   } else if (!frame.first_column) {
-    indent = line->info.code_column - (mnemonic + parent.shift);
+    indent = line->info.code_column - (mnemonic + parent.input_shift);
   }
   indent = std::max<Column>(indent, 0);
+  frame.input_shift = parent.input_shift + indent;
   if (layout_.tabs) {
     indent = (indent + layout_.tab_width - 1) / layout_.tab_width * layout_.tab_width;
   }
@@ -137,6 +139,7 @@ void Levels::Structure(std::span<HeldLine> lines, const HeldText& text, bool who
         opened.base = frames_[top].base && opened.first_column;
         opened.known = false;
         opened.shift = frames_[top].shift;
+        opened.input_shift = frames_[top].input_shift;
         frames_.push_back(opened);
         open_.push_back(static_cast<std::uint32_t>(frames_.size() - 1));
         break;
@@ -194,6 +197,11 @@ void Levels::Shift(std::span<HeldLine> lines, const HeldText& text,
     } else {
       held.indent = frames_[frame_of_[i]].shift;
     }
+    held.input_indent = layout_.nest > 0 ? held.indent : frames_[frame_of_[i]].input_shift;
+    const LineInfo& info = held.info;
+    const std::string_view line = text.Of(held);
+    held.name_stays = !info.label.Empty() && (layout_.nest > 0 || info.first_column ||
+                                              (!info.field && line[info.label.end - 1] == ':'));
   }
 }
 

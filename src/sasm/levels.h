@@ -67,6 +67,7 @@ class Levels {
     bool base = true;             // it and the frames around it are all first_column
     bool known = true;            // its shift is learned
     Column shift = 0;             // the columns its lines move right
+    Column input_shift = 0;       // the same as the input stood, before tab stops rounded it
   };
 
   /// The step of a line of the window: how it moves the levels.

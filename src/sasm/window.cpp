@@ -109,7 +109,7 @@ void WindowLayout::KeepRowsWithMnemonics(std::span<HeldLine> block, const HeldTe
     const LineInfo& info = held.info;
     if (info.kind == LineKind::kCode && !info.label.Empty() && info.group != Group::kInstruction &&
         !info.mnemonic.Empty()) {
-      const Column column = info.mnemonic_column - held.indent;
+      const Column column = info.mnemonic_column - held.input_indent;
       directives = directives < 0 ? column : std::min(directives, column);
     }
   }
@@ -120,7 +120,7 @@ void WindowLayout::KeepRowsWithMnemonics(std::span<HeldLine> block, const HeldTe
     if (info.kind == LineKind::kComment) {
       continue;
     }
-    const Column column = info.code_column - held.indent;
+    const Column column = info.code_column - held.input_indent;
     const bool row = info.kind == LineKind::kCode && info.label.Empty() && !info.structure &&
                      (info.group == Group::kDefinition || info.group == Group::kRepeat);
     // A row of a list right under the directive of the name above, its first field ending where
@@ -132,7 +132,7 @@ void WindowLayout::KeepRowsWithMnemonics(std::span<HeldLine> block, const HeldTe
         row && column > 0 && !in_table && (column < directives || column == mnemonic);
     if (info.kind == LineKind::kCode && !info.label.Empty() && info.group != Group::kInstruction &&
         !info.mnemonic.Empty()) {
-      above = info.mnemonic_column - held.indent;
+      above = info.mnemonic_column - held.input_indent;
       above_end =
           info.operands.In(text.Of(held)).find(',') != std::string_view::npos ? info.field_end : -1;
     } else if (!row || info.with_mnemonics) {
@@ -144,7 +144,7 @@ void WindowLayout::KeepRowsWithMnemonics(std::span<HeldLine> block, const HeldTe
 void WindowLayout::KeepRowWithFields(HeldLine& held, bool in_structure) {
   LineInfo& info = held.info;
   if (in_structure && held.indent > 0 && info.kind == LineKind::kCode && info.label.Empty() &&
-      info.group == Group::kDefinition && info.code_column == held.indent) {
+      info.group == Group::kDefinition && info.code_column == held.input_indent) {
     info.group = Group::kSection;
   }
 }
