@@ -1,3 +1,5 @@
+#include <cstdio>
+#include <cstdlib>
 #include "sasm/block.h"
 
 #include <algorithm>
@@ -373,6 +375,13 @@ void BlockLayout::Gather(std::span<const HeldLine> lines, const Columns& base, E
     if (info.operands.Empty() || !AtColumn(info, columns.MnemonicOf(info))) {
       continue;
     }
+    // A nameless row under the names takes their operands or, where the names' directives come to
+    // stand in the mnemonic column, the mnemonics': which is not known yet, so it tells neither.
+    const bool row = info.label.Empty() && !info.in_table && !info.with_mnemonics &&
+                     (info.group == Group::kDefinition || info.group == Group::kRepeat);
+    if (row) {
+      continue;
+    }
     if (lefts_[i] >= 0) {
       evidence.operands[columns.OperandSetOf(info)].Add(lefts_[i] - info.mnemonic_column);
     } else if (info.spaced) {
@@ -399,11 +408,9 @@ Columns BlockLayout::Measure(std::span<const HeldLine> lines, const HeldText& te
   }
   // With tabs, at the tab stop it is written at: a name that ends short of that stop fits.
   columns.definition = Start(KeepOrWiden(needs_[0], kept.definition, base.definition));
-  if (columns.definition == columns.mnemonic) {
-    // A row under the names stands with the mnemonics as well, and read again would be taken to
-    // stand with them: so it does, with their operands.
-    columns.named_data = columns.named_structure = false;
-  }
+  // A row under the names stands with the mnemonics as well, and read again would be taken to
+  // stand with them: so it does, with their operands, unless it goes on with a table.
+  columns.rows_with_mnemonics = columns.definition == columns.mnemonic;
   // The operands one blank past the longest directive or mnemonic of the lines that reach their
   // column, each set apart. A prefixed instruction ("lock xadd") does not move them: it overflows
   // on its own line.
@@ -442,7 +449,9 @@ Columns BlockLayout::Measure(std::span<const HeldLine> lines, const HeldText& te
     // An offset kept from where the set's mnemonics stand.
     const Column at =
         kept.operands[set] < 0 || reaches[set] < 0 ? -1 : Start(reaches[set]) + kept.operands[set];
+    if (getenv("SASM_DEBUG")) { fprintf(stderr, "set %zu at %d base %d needs", set, at, base.operands[set]); for (auto n : needs_[set]) fprintf(stderr, " %d", n); }
     columns.operands[set] = KeepOrWiden(needs_[set], at, base.operands[set]);
+    if (getenv("SASM_DEBUG")) fprintf(stderr, " -> %d\n", columns.operands[set]);
   }
   if (ends_.size() > 1 && padding) {
     FindTables(columns);
@@ -534,11 +543,13 @@ void BlockLayout::KeepHandColumns(std::span<const HeldLine> lines, const HeldTex
       continue;
     }
     const bool here_padding = padding(line, info, tokens_[1]);
-    // Both lines' operands move alike: from one column, or within one aligned table.
+    // Both lines' operands move alike: from one column, or within one aligned table, at one level
+    // of nesting.
     const auto shift = [&](std::size_t k) {
       return std::max<Column>(pads_[k], 0) - lines[k].info.operand_column;
     };
     if (last != kNoLine && (here_padding || last_padding) && shift(last) == shift(i) &&
+        lines[last].indent == lines[i].indent &&
         columns.OperandSetOf(lines[last].info) == columns.OperandSetOf(info)) {
       const LineInfo& above = lines[last].info;
       NoteTokens(text.Of(lines[last]), above, tokens_[0]);
@@ -689,33 +700,36 @@ Column BlockLayout::CommentLineColumn(std::span<const HeldLine> lines, const Hel
       return input;
     }
   }
-  if (after_code) {
+  // Under the operands of the code above, at the same place among them; in the comment column
+  // when that place reaches it. Else in the comment column or with the code. One in the mnemonic
+  // column stays there, though that stands right of the comment area: read again, the output must
+  // tell the same.
+  const auto placed = [&](bool& placed_exact) {
+    if (after_code) {
+      const HeldLine& above = lines[code - 1];
+      const Column operands = rendered_[code - 1].operands;
+      if (operands >= 0 && input >= above.info.operand_column && input < area) {
+        const Column column = operands + (input - above.info.operand_column);
+        placed_exact = column < std::min(columns.comment, area);
+        return placed_exact ? column : columns.comment;
+      }
+    }
+    placed_exact = false;
+    return input >= area && input != columns.mnemonic ? columns.comment : columns.mnemonic;
+  };
+  const Column column = placed(exact);
+  if (after_code && carry.code_above && carry.comment_input >= 0) {
+    // Going on with the end-of-line comment right above it, right of that line's code; but not
+    // one that stands where the rules above place it, which would not go there read again.
     const HeldLine& above = lines[code - 1];
-    const std::string_view line = text.Of(above);
-    const Column code_end =
-        AdvanceColumn(above.info.code_column, above.info.code.In(line), layout_.tab_width);
-    // Going on with the end-of-line comment right above it, right of that line's code; but one in
-    // the mnemonic or the comment column stays there, where the last rule below puts it.
-    if (carry.code_above && carry.comment_input >= 0 && input > code_end &&
-        input != columns.mnemonic && input != columns.comment) {
+    const Column code_end = AdvanceColumn(above.info.code_column,
+                                          above.info.code.In(text.Of(above)), layout_.tab_width);
+    if (input > code_end && input != (exact ? column : Start(column))) {
+      exact = true;
       return carry.comment_output;
     }
-    // Under the operands, at the same place among them; in the comment column when that place
-    // reaches it.
-    const Column operands = rendered_[code - 1].operands;
-    if (operands >= 0 && input >= above.info.operand_column && input < area) {
-      const Column column = operands + (input - above.info.operand_column);
-      if (column < std::min(columns.comment, area)) {
-        return column;
-      }
-      exact = false;
-      return columns.comment;
-    }
   }
-  exact = false;
-  // One in the mnemonic column stays there, though that stands right of the comment area: read
-  // again, the output must tell the same.
-  return input >= area && input != columns.mnemonic ? columns.comment : columns.mnemonic;
+  return column;
 }
 
 bool BlockLayout::PadsComment(std::span<const HeldLine> lines, const HeldText& text,
@@ -756,6 +770,7 @@ void BlockLayout::LayOut(std::span<const HeldLine> lines, const HeldText& text, 
       const std::string_view line = text.Of(held);
       const LineInfo& info = held.info;
       writer.AppendPageBreaks(Slice(line, 0, info.page_break));
+      if (getenv("SASM_DEBUG")) { const Columns& c = ColumnsOf(columns, held, layout_, shifted); fprintf(stderr, "line %zu indent %d in %d def %d opsof %d mnof %d pad %d names %d grp %d\n", i, held.indent, held.input_indent, c.definition, c.OperandsOf(info), c.MnemonicOf(info), pads_[i], c.names, (int)info.group); }
       const TailStart start = WriteCodeHead(line, info, ColumnsOf(columns, held, layout_, shifted),
                                             pads_[i], layout_, carry, writer);
       WriteTail(line, info, start, layout_.tab_width, operands, writer);

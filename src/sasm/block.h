@@ -81,6 +81,7 @@ struct Columns {
   // stands under the named ones of its kind, or else with the mnemonics.
   bool named_data = false;
   bool named_structure = false;
+  bool rows_with_mnemonics = false;  // names' directives stand in the mnemonic column
 
   /// The columns of a line alone: those of LAYOUT.
   static Columns Of(const Layout& layout);
@@ -113,7 +114,8 @@ struct Columns {
   [[nodiscard]] bool UnderNames(const LineInfo& info) const {
     return (info.group == Group::kDefinition || info.group == Group::kRepeat) &&
            (!info.label.Empty() ||
-            (!info.with_mnemonics && (info.structure ? named_structure : named_data)));
+            (!info.with_mnemonics && (!rows_with_mnemonics || info.in_table) &&
+             (info.structure ? named_structure : named_data)));
   }
 };
 

@@ -104,6 +104,7 @@ struct LineInfo {
   std::int32_t mnemonic_column = 0;  // where the prefix or mnemonic started
   bool mnemonic_padded = false;      // more than one column stood between label and mnemonic
   bool field = false;                // its label names a field of a structure (set by the layout)
+  bool in_table = false;        // a nameless data row that goes on with the named table above it
   bool with_mnemonics = false;  // a nameless data row that stood with the mnemonics, not under the
                                 // names' directives (set by the layout of its block)
   bool spaced = false;          // more than one column stood between mnemonic and operands

@@ -128,6 +128,7 @@ void WindowLayout::KeepRowsWithMnemonics(std::span<HeldLine> block, const HeldTe
     const bool list = info.operands.In(text.Of(held)).find(',') != std::string_view::npos;
     const bool in_table =
         list && column == above && info.field_end >= 0 && info.field_end == above_end;
+    info.in_table = row && in_table;
     info.with_mnemonics =
         row && column > 0 && !in_table && (column < directives || column == mnemonic);
     if (info.kind == LineKind::kCode && !info.label.Empty() && info.group != Group::kInstruction &&

@@ -551,6 +551,7 @@ TEST(SasmProperties, GeneratedSourcesKeepStringsAndCommentsAndTheGuarantees) {
     LineGenerator generator(seed);
     std::vector<LineGenerator::Line> lines;
     const std::string input = Generate(generator, lines);
+    if (getenv("SASM_DUMP")) { FILE* f = fopen(("/tmp/idem/gen_" + std::to_string(seed) + ".asm").c_str(), "wb"); fwrite(input.data(), 1, input.size(), f); fclose(f); }
     std::vector<Layout> layout_set = RuleLayouts();
     layout_set.insert(layout_set.begin(), {Spaces(), Tabs()});
     for (const Layout& layout : layout_set) {
