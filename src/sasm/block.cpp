@@ -770,7 +770,7 @@ void BlockLayout::LayOut(std::span<const HeldLine> lines, const HeldText& text, 
       const std::string_view line = text.Of(held);
       const LineInfo& info = held.info;
       writer.AppendPageBreaks(Slice(line, 0, info.page_break));
-      if (getenv("SASM_DEBUG")) { const Columns& c = ColumnsOf(columns, held, layout_, shifted); fprintf(stderr, "line %zu indent %d in %d def %d opsof %d mnof %d pad %d names %d grp %d\n", i, held.indent, held.input_indent, c.definition, c.OperandsOf(info), c.MnemonicOf(info), pads_[i], c.names, (int)info.group); }
+      if (getenv("SASM_DEBUG")) { const Columns& c = ColumnsOf(columns, held, layout_, shifted); fprintf(stderr, "line %zu def %ld opsof %ld mnof %ld pad %ld grp %d wm %d it %d rwm %d nd %d\n", i, c.definition, c.OperandsOf(info), c.MnemonicOf(info), pads_[i], (int)info.group, info.with_mnemonics, info.in_table, c.rows_with_mnemonics, c.named_data); }
       const TailStart start = WriteCodeHead(line, info, ColumnsOf(columns, held, layout_, shifted),
                                             pads_[i], layout_, carry, writer);
       WriteTail(line, info, start, layout_.tab_width, operands, writer);

@@ -124,7 +124,7 @@ void WindowLayout::KeepRowsWithMnemonics(std::span<HeldLine> block, const HeldTe
     const bool row = info.kind == LineKind::kCode && info.label.Empty() && !info.structure &&
                      (info.group == Group::kDefinition || info.group == Group::kRepeat);
     // A row of a list right under the directive of the name above, its first field ending where
-    // that line's does, goes on with that name's table.
+    // that line's does, goes on with that name's table; the first row that does not ends it.
     const bool list = info.operands.In(text.Of(held)).find(',') != std::string_view::npos;
     const bool in_table =
         list && column == above && info.field_end >= 0 && info.field_end == above_end;
@@ -136,7 +136,7 @@ void WindowLayout::KeepRowsWithMnemonics(std::span<HeldLine> block, const HeldTe
       above = info.mnemonic_column - held.input_indent;
       above_end =
           info.operands.In(text.Of(held)).find(',') != std::string_view::npos ? info.field_end : -1;
-    } else if (!row || info.with_mnemonics) {
+    } else if (!info.in_table) {
       above = -1;
     }
   }
