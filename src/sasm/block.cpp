@@ -1,5 +1,3 @@
-#include <cstdio>
-#include <cstdlib>
 #include "sasm/block.h"
 
 #include <algorithm>
@@ -449,9 +447,7 @@ Columns BlockLayout::Measure(std::span<const HeldLine> lines, const HeldText& te
     // An offset kept from where the set's mnemonics stand.
     const Column at =
         kept.operands[set] < 0 || reaches[set] < 0 ? -1 : Start(reaches[set]) + kept.operands[set];
-    if (getenv("SASM_DEBUG")) { fprintf(stderr, "set %zu at %d base %d needs", set, at, base.operands[set]); for (auto n : needs_[set]) fprintf(stderr, " %d", n); }
     columns.operands[set] = KeepOrWiden(needs_[set], at, base.operands[set]);
-    if (getenv("SASM_DEBUG")) fprintf(stderr, " -> %d\n", columns.operands[set]);
   }
   if (ends_.size() > 1 && padding) {
     FindTables(columns);
@@ -648,8 +644,10 @@ void BlockLayout::FindTables(const Columns& columns) {
 }
 
 Column BlockLayout::NearComment(const HeldLine& held, Column kept) const {
-  // One that stood in the block's comment column goes with the block's.
-  if (!KeepsCommentNear(held, layout_) || held.comment_input == kept) {
+  // One that stood in the block's comment column goes with the block's (kept, with -nest, from
+  // the line's level).
+  if (!KeepsCommentNear(held, layout_) ||
+      (kept >= 0 && held.comment_input - (layout_.nest > 0 ? held.indent : 0) == kept)) {
     return -1;
   }
   // A preprocessor line stays as written, its comment too; a label moves to the first column,
@@ -770,7 +768,6 @@ void BlockLayout::LayOut(std::span<const HeldLine> lines, const HeldText& text, 
       const std::string_view line = text.Of(held);
       const LineInfo& info = held.info;
       writer.AppendPageBreaks(Slice(line, 0, info.page_break));
-      if (getenv("SASM_DEBUG")) { const Columns& c = ColumnsOf(columns, held, layout_, shifted); fprintf(stderr, "line %zu def %ld opsof %ld mnof %ld pad %ld grp %d wm %d it %d rwm %d nd %d\n", i, c.definition, c.OperandsOf(info), c.MnemonicOf(info), pads_[i], (int)info.group, info.with_mnemonics, info.in_table, c.rows_with_mnemonics, c.named_data); }
       const TailStart start = WriteCodeHead(line, info, ColumnsOf(columns, held, layout_, shifted),
                                             pads_[i], layout_, carry, writer);
       WriteTail(line, info, start, layout_.tab_width, operands, writer);

@@ -51,9 +51,9 @@ Column BlockMnemonicColumn(const Tally& block, Column file, Column fallback) {
   return file >= 0 ? file : fallback;
 }
 
-Column KeptColumn(const Tally& block) {
+Column KeptColumn(const Tally& block, bool alone) {
   const Tally::Top top = block.Most();
-  return top.count * 2 > block.Total() ? top.column : -1;
+  return !alone && top.count * 2 > block.Total() ? top.column : -1;
 }
 
 }  // namespace sasm

@@ -160,12 +160,13 @@ void WindowLayout::LearnColumns(std::span<HeldLine> lines, const HeldText& text)
     own.Clear();
     block_.Gather(lines.subspan(blocks_[b].begin, blocks_[b].end - blocks_[b].begin),
                   BaseColumns(blocks_[b]), own);
+    const bool alone = blocks_[b].end - blocks_[b].begin == 1;
     Kept& kept = kept_[b];
-    kept.definition = KeptColumn(own.definition);
+    kept.definition = KeptColumn(own.definition, alone);
     for (std::size_t set = 0; set < Columns::kOperandSets; ++set) {
-      kept.operands[set] = KeptColumn(own.operands[set]);
+      kept.operands[set] = KeptColumn(own.operands[set], alone);
     }
-    kept.comment = KeptColumn(own.comment);
+    kept.comment = KeptColumn(own.comment, alone);
   }
 }
 

@@ -84,7 +84,8 @@ TEST(SasmLayout, PutsEachFieldInItsColumn) {
       {"UTF-8 label longer than a word of eight bytes", "d\xC3\xA9j\xC3\xA0_vu: nop\n", Spaces(),
        "d\xC3\xA9j\xC3\xA0_vu: nop\n"},
       {"tabs", "start: mov ax,1 ; c\n", Tabs(), "start:\tmov\tax, 1\t\t\t; c\n"},
-      {"tabs overflow by one tab", "a_long_label: nop\n", Tabs(), "a_long_label:\tnop\n"},
+      {"tabs: a long label is followed by one blank", "a_long_label: nop\n", Tabs(),
+       "a_long_label: nop\n"},
       {"tabs round columns up to tab stops", "nop ; c\n", TabStops(4, 5, 12, 21),
        "\t\tnop\t\t\t\t; c\n"},
       {"custom columns", "x: mov ax,1 ; c\n", Columns(4, 12, 20), "x:  mov     ax, 1   ; c\n"},
@@ -551,7 +552,6 @@ TEST(SasmProperties, GeneratedSourcesKeepStringsAndCommentsAndTheGuarantees) {
     LineGenerator generator(seed);
     std::vector<LineGenerator::Line> lines;
     const std::string input = Generate(generator, lines);
-    if (getenv("SASM_DUMP")) { FILE* f = fopen(("/tmp/idem/gen_" + std::to_string(seed) + ".asm").c_str(), "wb"); fwrite(input.data(), 1, input.size(), f); fclose(f); }
     std::vector<Layout> layout_set = RuleLayouts();
     layout_set.insert(layout_set.begin(), {Spaces(), Tabs()});
     for (const Layout& layout : layout_set) {
