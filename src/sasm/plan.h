@@ -46,8 +46,8 @@ class Tally {
 
 /// Rule 1: the column a block keeps for a field: the one more than half of its padded lines put it
 /// in; -1 when none does. Lines that were not padded (one blank after the field before) tell
-/// nothing: their author kept no column, or one that they happen to reach. A block of one line,
-/// ALONE, is no plan: the options' columns serve it.
+/// nothing: their author kept no column, or one that they happen to reach. A line ALONE in its
+/// window, with no other to share a column with, is no plan: the options' columns serve it.
 [[nodiscard]] Column KeptColumn(const Tally& block, bool alone);
 
 }  // namespace sasm

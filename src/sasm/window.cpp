@@ -160,7 +160,7 @@ void WindowLayout::LearnColumns(std::span<HeldLine> lines, const HeldText& text)
     own.Clear();
     block_.Gather(lines.subspan(blocks_[b].begin, blocks_[b].end - blocks_[b].begin),
                   BaseColumns(blocks_[b]), own);
-    const bool alone = blocks_[b].end - blocks_[b].begin == 1;
+    const bool alone = blocks_.size() == 1 && blocks_[b].end - blocks_[b].begin == 1;
     Kept& kept = kept_[b];
     kept.definition = KeptColumn(own.definition, alone);
     for (std::size_t set = 0; set < Columns::kOperandSets; ++set) {
