@@ -484,15 +484,23 @@ void BlockLayout::NoteTokens(std::string_view line, const LineInfo& info, Tokens
     std::size_t end = i + 1;
     if (IsQuote(c)) {
       end = SkipString(operands, i);
-    } else if (c == ',') {
+      column = AdvanceColumn(column, operands.substr(i, end - i), layout_.tab_width);
+      i = end;
+      continue;
+    }
+    bool ascii = static_cast<unsigned char>(c) < 0x80;
+    if (c == ',') {
       blank = true;  // what follows a comma starts a token, padded or not
     } else {
       while (end < operands.size() && !IsBlank(operands[end]) && operands[end] != ',' &&
              !IsQuote(operands[end])) {
+        ascii = ascii && static_cast<unsigned char>(operands[end]) < 0x80;
         ++end;
       }
     }
-    column = AdvanceColumn(column, operands.substr(i, end - i), layout_.tab_width);
+    // A word without tabs or wide letters takes a column a byte.
+    column = ascii ? column + static_cast<Column>(end - i)
+                   : AdvanceColumn(column, operands.substr(i, end - i), layout_.tab_width);
     i = end;
   }
 }
@@ -503,14 +511,20 @@ void BlockLayout::KeepHandColumns(std::span<const HeldLine> lines, const HeldTex
   // field of it starts where a field of the other starts, keep their operands as written. A line
   // is padded where blanks stood together, or a tab that took more than a column: written as the
   // blanks it stood for, such a tab still pads it.
-  const auto padding = [this](std::string_view line, const LineInfo& info, Tokens& tokens) {
+  // Tokens are noted once a line: tokens_[1] holds this line's once noted, tokens_[0] the line
+  // above's.
+  bool here_noted = false;
+  bool last_noted = false;
+  const auto padding = [this, &here_noted](std::string_view line, const LineInfo& info) {
     const std::string_view operands = info.operands.In(line);
     if (operands.find("  ") == std::string_view::npos &&
         operands.find('\t') == std::string_view::npos) {
       return false;
     }
-    NoteTokens(line, info, tokens);
-    return std::find(tokens.padded.begin(), tokens.padded.end(), true) != tokens.padded.end();
+    NoteTokens(line, info, tokens_[1]);
+    here_noted = true;
+    return std::find(tokens_[1].padded.begin(), tokens_[1].padded.end(), true) !=
+           tokens_[1].padded.end();
   };
   const auto lines_up = [](const Tokens& padded, const Tokens& other) {
     for (std::size_t k = 0; k < padded.starts.size(); ++k) {
@@ -538,7 +552,8 @@ void BlockLayout::KeepHandColumns(std::span<const HeldLine> lines, const HeldTex
       }
       continue;
     }
-    const bool here_padding = padding(line, info, tokens_[1]);
+    here_noted = false;
+    const bool here_padding = padding(line, info);
     // Both lines' operands move alike: from one column, or within one aligned table, at one level
     // of nesting.
     const auto shift = [&](std::size_t k) {
@@ -547,9 +562,13 @@ void BlockLayout::KeepHandColumns(std::span<const HeldLine> lines, const HeldTex
     if (last != kNoLine && (here_padding || last_padding) && shift(last) == shift(i) &&
         lines[last].indent == lines[i].indent &&
         columns.OperandSetOf(lines[last].info) == columns.OperandSetOf(info)) {
-      const LineInfo& above = lines[last].info;
-      NoteTokens(text.Of(lines[last]), above, tokens_[0]);
-      NoteTokens(line, info, tokens_[1]);
+      if (!last_noted) {
+        NoteTokens(text.Of(lines[last]), lines[last].info, tokens_[0]);
+      }
+      if (!here_noted) {
+        NoteTokens(line, info, tokens_[1]);
+        here_noted = true;
+      }
       if (lines_up(tokens_[0], tokens_[1]) || lines_up(tokens_[1], tokens_[0])) {
         pads_[i] = std::max<Column>(pads_[i], 0);
         pads_[last] = std::max<Column>(pads_[last], 0);
@@ -557,6 +576,8 @@ void BlockLayout::KeepHandColumns(std::span<const HeldLine> lines, const HeldTex
     }
     last = i;
     last_padding = here_padding;
+    std::swap(tokens_[0], tokens_[1]);
+    last_noted = here_noted;
   }
 }
 
