@@ -461,6 +461,48 @@ TEST(SasmAuthorsPlan, IsRegularisedNotFought) {
   ExpectLayouts(cases);
 }
 
+// Each of these once came out different when formatted again: what the layout learns from the
+// author must read the same from its own output.
+TEST(SasmAuthorsPlan, ItsOwnOutputTellsTheSamePlan) {
+  const struct {
+    const char* name;
+    std::string input;
+    Layout layout;
+  } cases[] = {
+      {"a structure's fields indented short of a tab stop, a name in the first column among them",
+       "endp\n\nstruc SPAN\n{\n  .count      dd ?\nSPAN_READ_ONLY_BIT = 1\n  .blocksizes dd ?\n"
+       "  .capacity   dq ?\n}\n",
+       Tabs()},
+      {"rows under a name whose directive comes to stand in the mnemonic column",
+       "        IF WIDE\n                    DB  SIZE entry_rec   ; bytes in this table\n"
+       "                    DB  44              ; region\n        ENDIF\n\n"
+       "                    DB  SIZE entry_rec   ; bytes in this table\n"
+       "                    DB  2               ; region\n"
+       "PLAIN entry_rec <0,1,2,3,4,5,6,7,8,9,0,1,2,3,4,5,6,7,8,9,0,1,2,3,4,5,6,7,8,9,0,1,2,3,4,5,6,7,"
+       "8,9>\n",
+       Tabs()},
+      {"comment lines of a body under an opener with a comment",
+       "        .IF eax == 1 ; the first case\n            mov ebx, 2\n"
+       "        .ELSE ; any other value: nothing to do here for now, so no work\n"
+       "            ; a note on this arm\n            ;mov ebx, 3\n        .ENDIF\n",
+       Tabs()},
+      {"a name that ends on the tab stop of the directive column",
+       "    frame->pitch_offsets = ((pitch/64)<<22)| (base>>10);\n    frame->base     = base;\n",
+       Tabs()},
+      {"hand-made columns of lines nested apart",
+       " EAX  \t`>,ZY` , 1\t \nIF\t\t;b<>\xc3\xff`x\rcount \t%endif   %1\t,\t$-$$\n", Nested(4)},
+      {"a label's comment that lands on the kept comment column, with -nest",
+       "\tproc  \t'0', %1 ;note one\n\t%%l:rept\t \r\t.loop:\t\t;note two\n"
+       "%define  'x' ,1;note three\n\tstart:times\t ;note four\n",
+       Nested(3, Tabs())},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string once = FormatText(c.input, c.layout);
+    EXPECT_EQ(FormatText(once, c.layout), once);
+  }
+}
+
 TEST(SasmAuthorsPlan, TheMsDosPaddingThatEndsAFileGetsNoLineEnd) {
   EXPECT_EQ(FormatText("mov ax,1\r\n\x1a", Spaces()), "        mov     ax, 1\r\n\x1a");
   EXPECT_EQ(FormatText(std::string("db 0\n\0\0\0", 8), Spaces()),
