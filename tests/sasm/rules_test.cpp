@@ -478,7 +478,8 @@ TEST(SasmAuthorsPlan, ItsOwnOutputTellsTheSamePlan) {
        "                    DB  44              ; region\n        ENDIF\n\n"
        "                    DB  SIZE entry_rec   ; bytes in this table\n"
        "                    DB  2               ; region\n"
-       "PLAIN entry_rec <0,1,2,3,4,5,6,7,8,9,0,1,2,3,4,5,6,7,8,9,0,1,2,3,4,5,6,7,8,9,0,1,2,3,4,5,6,7,"
+       "PLAIN entry_rec "
+       "<0,1,2,3,4,5,6,7,8,9,0,1,2,3,4,5,6,7,8,9,0,1,2,3,4,5,6,7,8,9,0,1,2,3,4,5,6,7,"
        "8,9>\n",
        Tabs()},
       {"comment lines of a body under an opener with a comment",
