@@ -107,7 +107,8 @@ TEST(SasmWrite, FileBeingFilledIsAsPrivateAsTheSource) {
     ASSERT_TRUE(support::WaitFor([&] { return !(temp = TemporaryIn(dir.Path())).empty(); }));
     EXPECT_FALSE(support::NobodyReads(temp)) << "another user reads the file as it fills";
     EXPECT_EQ(StatOf(temp).st_gid, 65534u) << "it has the source's group";
-    EXPECT_EQ(sasm.Wait().status, 0);
+    // 32 MB take a minute or more under the sanitizers on a busy machine.
+    EXPECT_EQ(sasm.Wait(300).status, 0);
   }
 }
 
