@@ -664,10 +664,10 @@ void BlockLayout::FindTables(const Columns& columns) {
   }
 }
 
-Column BlockLayout::NearComment(const HeldLine& held, Column kept, bool one_column) const {
+Column BlockLayout::NearComment(const HeldLine& held, Column kept) const {
   // One that stood in the block's comment column goes with the block's (kept, with -nest, from
-  // the line's level), and so does one that stood in one column with all the block's comments.
-  if (!KeepsCommentNear(held, layout_) || one_column ||
+  // the line's level).
+  if (!KeepsCommentNear(held, layout_) ||
       (kept >= 0 && held.comment_input - (layout_.nest > 0 ? held.indent : 0) == kept)) {
     return -1;
   }
@@ -825,21 +825,6 @@ void BlockLayout::LayOut(std::span<const HeldLine> lines, const HeldText& text, 
     // Kept, the column would stand where no comment is padded to it, and not tell itself again.
     columns.comment = KeepOrWiden(comment_needs_, -1, base.comment, true);
   }
-  // Whether the end-of-line comments, three or more and some after instructions or data, all
-  // stood in one column.
-  std::size_t commented = 0;
-  Column stood = -1;
-  bool one_column = true;
-  bool telling = false;
-  for (const HeldLine& held : lines) {
-    if (!held.info.code.Empty() && !held.info.comment.Empty()) {
-      one_column = one_column && (stood < 0 || held.comment_input == stood);
-      stood = held.comment_input;
-      telling = telling || TellsComment(held, layout_);
-      ++commented;
-    }
-  }
-  one_column = one_column && telling && commented >= 3;
   std::size_t copied = 0;
   LineWriter writer(out, layout_);
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -872,11 +857,8 @@ void BlockLayout::LayOut(std::span<const HeldLine> lines, const HeldText& text, 
       }
       carry.comment_input = input;
       carry.comment_output = writer.Now();
-    } else if (const Column near = NearComment(lines[i], kept.comment, one_column); near >= 0) {
-      // One that touched its label stays so: its author kept it in a column that way.
-      if (lines[i].comment_input != lines[i].code_end) {
-        writer.MoveExactlyTo(std::max(near, writer.Now() + 1));
-      }
+    } else if (const Column near = NearComment(lines[i], kept.comment); near >= 0) {
+      writer.MoveExactlyTo(std::max(near, writer.Now() + 1));
       carry.comment_input = input;
       carry.comment_output = writer.Now();
     } else if (CommentAfterCode(lines[i], line, code.column, own.comment) >= 0) {

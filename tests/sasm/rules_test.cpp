@@ -457,15 +457,6 @@ TEST(SasmAuthorsPlan, IsRegularisedNotFought) {
        "        mov     ax, 1\n        mov     cx, ax\n                ; cx, the copy\n"},
       {"a comment right after its code stays near it when the column is far", "nop ; wait\n",
        Spaces(), "        nop ; wait\n"},
-      {"a label's comment that touched it stays so, in the column of the others",
-       "%1_count:\t\t; offset 0\n%1_reserved_sectors_cnt:; offset 2\n\tdw 0\n", Spaces(),
-       "%1_count:               ; offset 0\n%1_reserved_sectors_cnt:; offset 2\n        dw      "
-       "0\n"},
-      {"a label's comment in one column with all the block's goes with them",
-       "gdt_begin: ; the labels mark the sizes\n    dd 0x0 ; low\n    dd 0x0 ; high\n", Spaces(),
-       "gdt_begin:                              ; the labels mark the sizes\n"
-       "        dd      0x0                     ; low\n        dd      0x0                     ; "
-       "high\n"},
   };
   ExpectLayouts(cases);
 }
