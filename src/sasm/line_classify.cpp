@@ -15,10 +15,6 @@ bool IsBrace(std::string_view code) {
   return StartsWithBrace(code, '{') || StartsWithBrace(code, '}');
 }
 
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
 /// True if C is a name character or '=', the characters of a word that may be a known word.
 bool IsNameChar(char c) {
   return Is(c, kName);
@@ -31,14 +27,13 @@ class FieldSplitter {
  public:
   /// Splits the code that starts at CODE_BEGIN in LINE, cut at the end of the code.
   FieldSplitter(const LineBytes& bytes, std::string_view line, std::size_t code_begin,
-                bool complete, bool first_column, const LineContext& above)
+                bool complete, bool first_column, bool ideal)
       : bytes_(bytes),
         code_(line),
         begin_(code_begin),
         complete_(complete),
         first_column_(first_column),
-        ideal_(above.ideal),
-        in_structure_(above.in_structure) {}
+        ideal_(ideal) {}
 
   /// Fills INFO's kind, group and fields, as spans of the line; false when the code is too short
   /// to tell.
@@ -108,7 +103,6 @@ class FieldSplitter {
   bool complete_;
   bool first_column_;
   bool ideal_;
-  bool in_structure_;  // in a structure, whose fields' names stand anywhere
   bool undecided_ = false;
 };
 
@@ -144,8 +138,7 @@ bool FieldSplitter::Split(LineInfo& info) {
   // Most first words are label characters alone and decide no form: SplitFirstWord() need not
   // look at them.
   const bool decides_none =
-      word.end == run &&
-      (kinds & (kCondition | kSection | kIdealEnd | kEnd | kConstant | kFirstColumn)) == 0;
+      word.end == run && (kinds & (kCondition | kSection | kIdealEnd | kEnd | kConstant)) == 0;
   if (info.label.Empty() && !decides_none && SplitFirstWord(info, word, kinds)) {
     return !undecided_;
   }
@@ -163,19 +156,6 @@ std::size_t FieldSplitter::SplitLabel(LineInfo& info) {
     ++end;
   }
   Touch(end);
-  if (end < code_.size() && code_[end] != ':' && first_column_) {
-    // A label that a macro makes in the first column: "EXTN(name):", "name&suffix&:".
-    std::size_t word = end;
-    while (word < code_.size() && !IsBlank(code_[word]) && !Is(code_[word], kQuote | kComma)) {
-      ++word;
-    }
-    Touch(word);
-    if (word > end + 1 && code_[word - 1] == ':' &&
-        (word == code_.size() || IsBlank(code_[word])) && code_[word - 2] != ':') {
-      info.label = {begin_, word};
-      return word - 1;
-    }
-  }
   if (end == begin_ || end == code_.size() || code_[end] != ':') {
     return end;
   }
@@ -211,9 +191,7 @@ bool FieldSplitter::SplitFirstWord(LineInfo& info, Span word, unsigned kinds) {
     return !info.operands.Empty() && NameAt(info.operands.begin) &&
            (KindsOf(WordAt(info.operands.begin)) & kNamesLabel) != 0;
   };
-  // NASM's directives written in the first column stay there as written, as conditionals do.
-  if (((kinds & kCondition) != 0 || ((kinds & kFirstColumn) != 0 && first_column_)) &&
-      !second_names()) {
+  if ((kinds & kCondition) != 0 && !second_names()) {
     info.kind = LineKind::kAsWritten;
     info.group = Group::kNone;
     return true;
@@ -233,9 +211,7 @@ bool FieldSplitter::SplitFirstWord(LineInfo& info, Span word, unsigned kinds) {
       return true;
     }
   }
-  // FASM's "macro NAME" defines a macro whatever its name, "ends" and "db" too.
-  if (((kinds & kSection) != 0 || ((kinds & kIdealEnd) != 0 && ideal_)) &&
-      ((kinds & kMacro) != 0 || !second_names())) {
+  if (((kinds & kSection) != 0 || ((kinds & kIdealEnd) != 0 && ideal_)) && !second_names()) {
     info.group = Group::kSection;
     return true;
   }
@@ -268,11 +244,7 @@ void FieldSplitter::SplitSecondWord(LineInfo& info, Span second, unsigned kinds)
   const std::string_view text = Text(second);
   const unsigned second_kinds = KindsOf(second);
   const Span after_second = {SkipBlanks(second.end), code_.size()};
-  // In a structure, "lock MUTEX ?" is a field named lock.
-  const bool field_named_prefix =
-      in_structure_ && (second_kinds & kNamesLabel) == 0 &&
-      (Lookup(Ask::kMnemonicCase, code_, second.begin, second.end).recase & kRecaseMnemonic) == 0;
-  if ((kinds & kPrefix) != 0 && !field_named_prefix) {
+  if ((kinds & kPrefix) != 0) {
     info.prefix = info.mnemonic;
     info.mnemonic = second;
     info.operands = after_second;
@@ -291,9 +263,7 @@ void FieldSplitter::SplitSecondWord(LineInfo& info, Span second, unsigned kinds)
     return;
   }
   bool names = (second_kinds & kNamesLabel) != 0;
-  // The words that name only in the first column ("rb", "WORD", a type) name a field anywhere in a
-  // structure.
-  if (!names && (first_column_ || in_structure_)) {
+  if (!names && first_column_) {
     const char next = after_second.Empty() ? '\0' : code_[after_second.begin];
     if ((second_kinds & kNamesLabelInColumn1) != 0) {
       names = true;
@@ -303,10 +273,8 @@ void FieldSplitter::SplitSecondWord(LineInfo& info, Span second, unsigned kinds)
           next == '[' || (next != '\0' && (KindsOf(WordAt(after_second.begin)) & kPointer) != 0);
       names = !sized_operand;
     } else if ((second_kinds & kSharedKinds) == 0) {
-      // MASM data of a type of the program's own: "hInstance HINSTANCE ?", "wc WNDCLASSEX <>";
-      // in a structure, a field of such a type, "list LHEAD".
-      names = next == '?' || next == '<' || next == '{' ||
-              (in_structure_ && !IsDigit(text[0]) && (KindsOf(info.mnemonic) & ~kPrefix) == 0);
+      // MASM data of a type of the program's own: "hInstance HINSTANCE ?", "wc WNDCLASSEX <>".
+      names = next == '?' || next == '<' || next == '{';
     }
   }
   if (names) {
@@ -387,7 +355,7 @@ bool SplitFields(const LineBytes& bytes, const LineContext& above, bool code_com
     info.kind = LineKind::kBracket;
   } else {
     FieldSplitter splitter(bytes, line.substr(0, info.code.end), info.code.begin, code_complete,
-                           info.first_column, above);
+                           info.first_column, above.ideal);
     if (!splitter.Split(info)) {
       return false;
     }

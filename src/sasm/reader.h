@@ -16,12 +16,7 @@ namespace sasm {
 using Position = std::uint64_t;
 
 /// How a line ends.
-enum class LineEnd : unsigned char {
-  kLf,
-  kCrLf,
-  kCr,
-  kNone,  // the last line of the input, which ended without one
-};
+enum class LineEnd : unsigned char { kLf, kCrLf, kCr };
 
 /// The bytes of END.
 [[nodiscard]] constexpr std::string_view BytesOf(LineEnd end) {
@@ -31,11 +26,9 @@ enum class LineEnd : unsigned char {
     case LineEnd::kCrLf:
       return "\r\n";
     case LineEnd::kCr:
-      return "\r";
-    case LineEnd::kNone:
       break;
   }
-  return "";
+  return "\r";
 }
 
 /// A line that has ended, without its line end.
