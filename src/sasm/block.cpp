@@ -1,8 +1,10 @@
 #include "sasm/block.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <iterator>
+#include <limits>
 
 namespace sasm {
 namespace {
@@ -10,6 +12,35 @@ namespace {
 // A field more than this many columns past every other field of its block does not move the
 // block's column: it overflows by one blank on its own line instead.
 constexpr Column kOutlierGap = 8;
+
+// Rule 2: a comment keeps its distance from its code rather than move further right than this to
+// the block's comment column, when it stood right after the code or the column would take its line
+// past kWideLine.
+constexpr Column kFarComment = 24;
+constexpr Column kWideLine = 100;
+
+/// True if HELD is a preprocessor line kept as written (without -nest) or a label alone, whose
+/// comment may stay near it.
+bool MayKeepCommentNear(const HeldLine& held, const Layout& layout) {
+  const LineInfo& info = held.info;
+  return (info.kind == LineKind::kAsWritten && layout.nest <= 0) ||
+         (info.kind == LineKind::kCode && info.mnemonic.Empty() && !info.label.Empty() &&
+          info.label2.Empty());
+}
+
+/// Rule 4: true if the comment of HELD stays near its code: a preprocessor line's or a label's
+/// comment that stood short of the layout's comment column.
+bool KeepsCommentNear(const HeldLine& held, const Layout& layout) {
+  return MayKeepCommentNear(held, layout) && held.comment_input >= 0 &&
+         held.comment_input < layout.comment_column;
+}
+
+/// Rule 1: true if the comment of HELD tells, and is placed by, the comment column of its block:
+/// that of an instruction, data or a continuation line, and the others' that do not stay near.
+bool TellsComment(const HeldLine& held, const Layout& layout) {
+  const LineInfo& info = held.info;
+  return !info.comment.Empty() && !info.code.Empty() && !KeepsCommentNear(held, layout);
+}
 
 /// Appends TEXT, operands of an aligned table that started at input column COLUMN, as written but
 /// for tabs outside strings and text literals, which become the blanks they stood for: the fields
@@ -40,6 +71,26 @@ void AppendAligned(std::string_view text, Column column, int tab_width, LineWrit
   writer.Append(text.substr(copied));
 }
 
+// Rule 2: operands whose blanks, evened out, would make the line this much wider are kept as
+// written: a table of bytes packed by its author stays packed.
+constexpr Column kMostGrowth = 24;
+
+/// Rule 2: how many columns evening out the blanks of OPERANDS adds at least: a blank after each
+/// comma outside strings and text literals that has none.
+Column Growth(std::string_view operands) {
+  Column growth = 0;
+  for (std::size_t i = 0; i < operands.size(); ++i) {
+    if (IsQuote(operands[i])) {
+      i = SkipString(operands, i) - 1;
+    } else if (operands[i] == '<') {
+      i = SkipTextLiteral(operands, i) - 1;
+    } else if (operands[i] == ',' && i + 1 < operands.size() && !IsBlank(operands[i + 1])) {
+      ++growth;
+    }
+  }
+  return growth;
+}
+
 /// Writes the tail of LINE's code, which starts at START, when the whole line is at hand.
 void WriteTail(std::string_view line, const LineInfo& info, TailStart start, int tab_width,
                OperandWriter& operands, LineWriter& writer) {
@@ -50,10 +101,14 @@ void WriteTail(std::string_view line, const LineInfo& info, TailStart start, int
     case Tail::kOperands:
       if (info.even) {
         writer.Append(tail, static_cast<Column>(tail.size()));  // as written, a column a byte
-      } else {
-        operands.Write(tail, writer);
-        operands.Finish();
+        break;
       }
+      if (Growth(tail) > kMostGrowth) {
+        AppendAligned(tail, info.operand_column, tab_width, writer);
+        break;
+      }
+      operands.Write(tail, writer);
+      operands.Finish();
       break;
     case Tail::kText:
       writer.Append(tail);
@@ -66,8 +121,9 @@ void WriteTail(std::string_view line, const LineInfo& info, TailStart start, int
 
 /// The columns of the block, COLUMNS, for LINE at its level: COLUMNS themselves at level 0, else
 /// SHIFTED made from them.
-inline const Columns& ColumnsOf(const Columns& columns, const HeldLine& line, Columns& shifted) {
-  return line.indent == 0 ? columns : shifted = columns.Shifted(line.indent);
+inline const Columns& ColumnsOf(const Columns& columns, const HeldLine& line, const Layout& layout,
+                                Columns& shifted) {
+  return line.indent == 0 ? columns : shifted = columns.Shifted(line.indent, layout.nest <= 0);
 }
 
 }  // namespace
@@ -80,13 +136,17 @@ Columns Columns::Of(const Layout& layout) {
   return columns;
 }
 
-Columns Columns::Shifted(Column by) const {
+Columns Columns::Shifted(Column by, bool as_written) const {
   Columns shifted = *this;
   shifted.mnemonic += by;
   shifted.definition += by;
   std::transform(std::begin(shifted.operands), std::end(shifted.operands),
                  std::begin(shifted.operands), [by](Column column) { return column + by; });
-  shifted.comment += by;
+  if (as_written) {
+    shifted.names += by;
+  } else {
+    shifted.comment += by;
+  }
   shifted.indent += by;
   return shifted;
 }
@@ -131,6 +191,12 @@ TailStart WriteCodeHead(std::string_view line, const LineInfo& info, const Colum
   carry.as_written = false;
   carry.operand_input = info.operand_column;
   carry.reference = -1;
+  // A name in a body nested as written moves with the body, but for one in the first column,
+  // which may name only there ("main PROC", "msg endp").
+  if (!info.label.Empty() && columns.names > 0 && !info.first_column &&
+      (info.field || line[info.label.end - 1] != ':')) {
+    writer.MoveTo(columns.names);
+  }
   if (!info.label2.Empty()) {
     writer.Append(info.label.In(line));
     writer.Append(' ');
@@ -213,12 +279,36 @@ Column BlockLayout::Widen(std::vector<Column>& needs, Column base) {
   return base;
 }
 
-Columns BlockLayout::Measure(std::span<const HeldLine> lines) {
-  Columns columns = Columns::Of(layout_);
+Column BlockLayout::KeepOrWiden(std::vector<Column>& needs, Column kept, Column base,
+                                bool all_fitted) {
+  if (kept >= 0) {
+    // Widened from the kept column by the lines that fitted it as written (all of them, or all but
+    // those far beyond the rest), it must still pad a line to it: one that stands there unpadded
+    // would not tell it when formatted again.
+    scratch_needs_.clear();
+    std::copy_if(needs.begin(), needs.end(), std::back_inserter(scratch_needs_),
+                 [](Column need) { return need > 0; });
+    const Column column =
+        all_fitted
+            ? std::max(kept, scratch_needs_.empty()
+                                 ? kept
+                                 : *std::max_element(scratch_needs_.begin(), scratch_needs_.end()))
+            : Widen(scratch_needs_, kept);
+    if (std::any_of(needs.begin(), needs.end(),
+                    [column](Column need) { return need > 0 && need < column; })) {
+      return column;
+    }
+  }
+  for (Column& need : needs) {
+    need = std::abs(need);
+  }
+  return Widen(needs, base);
+}
+
+void BlockLayout::FindMembers(std::span<const HeldLine> lines, Columns& columns) {
   needs_[0].clear();
   members_.clear();
-  bool named_data = false;
-  bool named_structure = false;
+  columns.named_data = columns.named_structure = false;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const LineInfo& info = lines[i].info;
     if (info.kind != LineKind::kCode || info.mnemonic.Empty() || info.group == Group::kSection) {
@@ -226,19 +316,99 @@ Columns BlockLayout::Measure(std::span<const HeldLine> lines) {
     }
     members_.push_back(i);
     if (info.group != Group::kInstruction && !info.label.Empty()) {
-      needs_[0].push_back(info.name_width + 1);
-      (info.structure ? named_structure : named_data) = true;
+      const bool overflowed =
+          kept_definition_ >= 0 && info.mnemonic_column - lines[i].input_indent > kept_definition_;
+      // The column is counted from the line's indent, which a name that stays in the first
+      // column stands left of.
+      const Column need =
+          std::max<Column>(info.name_width + 1 - (lines[i].name_stays ? lines[i].indent : 0), 1);
+      needs_[0].push_back(overflowed ? -need : need);
+      // A directive without a name stands under the named ones of its kind: a "db" that goes on
+      // with a table under the table's "db", an "ENDS" under "SEGMENT", but a "dw" in a macro
+      // with the mnemonics rather than under the "MACRO" after the macro's name.
+      (info.structure ? columns.named_structure : columns.named_data) = true;
     }
   }
+}
+
+void BlockLayout::Gather(std::span<const HeldLine> lines, const Columns& base, Evidence& evidence) {
+  Columns columns = base;
+  FindMembers(lines, columns);
+  // The operands of an aligned table started where its leftmost ones did; the others were padded
+  // to line up within it.
+  ends_.clear();
+  for (const std::size_t i : members_) {
+    const LineInfo& info = lines[i].info;
+    if (!info.operands.Empty() && info.field_end >= 0) {
+      ends_.push_back({columns.OperandSetOf(info), lines[i].indent, info.field_end, i, 0,
+                       info.operand_column, info.spaced || info.padded, info.padded, 0,
+                       info.mnemonic_column + info.word_width});
+    }
+  }
+  lefts_.assign(lines.size(), -1);
+  if (ends_.size() > 1) {
+    GroupTables(nullptr);
+    // Only a table whose mnemonics stood in one column tells where its operands started.
+    mixed_.assign(tables_.size(), false);
+    for (const FieldEnd& end : ends_) {
+      if (end.table != kNoTable) {
+        const Table& table = tables_[end.table];
+        mixed_[end.table] = mixed_[end.table] || lines[end.line].info.mnemonic_column !=
+                                                     lines[table.first->line].info.mnemonic_column;
+      }
+    }
+    for (const FieldEnd& end : ends_) {
+      if (end.table != kNoTable && tables_[end.table].members > 1 && tables_[end.table].padding &&
+          !mixed_[end.table]) {
+        lefts_[end.line] = tables_[end.table].left;
+      }
+    }
+  }
+  for (const std::size_t i : members_) {
+    const HeldLine& held = lines[i];
+    const LineInfo& info = held.info;
+    if (!info.label.Empty() && info.group != Group::kInstruction && info.mnemonic_padded) {
+      evidence.definition.Add(info.mnemonic_column - held.input_indent);
+    }
+    if (info.operands.Empty() || !AtColumn(info, columns.MnemonicOf(info))) {
+      continue;
+    }
+    // A nameless row under the names takes their operands or, where the names' directives come to
+    // stand in the mnemonic column, the mnemonics': which is not known yet, so it tells neither.
+    const bool row = info.label.Empty() && !info.in_table && !info.with_mnemonics &&
+                     (info.group == Group::kDefinition || info.group == Group::kRepeat);
+    if (row) {
+      continue;
+    }
+    if (lefts_[i] >= 0) {
+      evidence.operands[columns.OperandSetOf(info)].Add(lefts_[i] - info.mnemonic_column);
+    } else if (info.spaced) {
+      evidence.operands[columns.OperandSetOf(info)].Add(info.operand_column - info.mnemonic_column);
+    }
+  }
+  for (const HeldLine& held : lines) {
+    // Only comments after instructions and data tell the comment column: those after labels and
+    // preprocessor lines may stay near them.
+    if (held.comment_padded && TellsComment(held, layout_)) {
+      evidence.comment.Add(held.comment_input - (layout_.nest > 0 ? held.indent : 0));
+    }
+  }
+}
+
+Columns BlockLayout::Measure(std::span<const HeldLine> lines, const HeldText& text,
+                             const Columns& base, const Kept& kept) {
+  Columns columns = base;
+  kept_definition_ = kept.definition;
+  FindMembers(lines, columns);
+  kept_definition_ = -1;
   if (members_.empty()) {
     return columns;
   }
-  columns.definition = Widen(needs_[0], layout_.mnemonic_column);
-  // A directive without a name stands under the named ones of its kind: a "db" that goes on with
-  // a table under the table's "db", an "ENDS" under "SEGMENT", but a "dw" in a macro with the
-  // mnemonics rather than under the "MACRO" after the macro's name.
-  columns.named_data = named_data;
-  columns.named_structure = named_structure;
+  // With tabs, at the tab stop it is written at: a name that ends short of that stop fits.
+  columns.definition = Start(KeepOrWiden(needs_[0], kept.definition, base.definition));
+  // A row under the names stands with the mnemonics as well, and read again would be taken to
+  // stand with them: so it does, with their operands, unless it goes on with a table.
+  columns.rows_with_mnemonics = columns.definition == columns.mnemonic;
   // The operands one blank past the longest directive or mnemonic of the lines that reach their
   // column, each set apart. A prefixed instruction ("lock xadd") does not move them: it overflows
   // on its own line.
@@ -247,6 +417,7 @@ Columns BlockLayout::Measure(std::span<const HeldLine> lines) {
   }
   ends_.clear();
   bool padding = false;  // some line shows the padding that an aligned table needs
+  Column reaches[Columns::kOperandSets] = {-1, -1, -1};  // where each set's mnemonics stand
   for (const std::size_t i : members_) {
     const LineInfo& info = lines[i].info;
     const Column column = columns.MnemonicOf(info);
@@ -254,30 +425,166 @@ Columns BlockLayout::Measure(std::span<const HeldLine> lines) {
       continue;
     }
     const Columns::OperandSet set = columns.OperandSetOf(info);
+    if (reaches[set] < 0) {
+      reaches[set] = column;
+    }
     const Column reach = Start(column) + info.word_width;
+    // Rule 2: a line whose operands stood beyond the kept column overflows alone: a long mnemonic
+    // its author let overflow widens no kept column.
+    const bool overflowed =
+        kept.operands[set] >= 0 && info.operand_column - info.mnemonic_column > kept.operands[set];
     if (info.prefix.Empty()) {
-      needs_[set].push_back(reach + 1);
+      needs_[set].push_back(overflowed ? -(reach + 1) : reach + 1);
     }
     if (info.field_end >= 0) {
       ends_.push_back({set, lines[i].indent, info.field_end, i, reach, info.operand_column,
-                       info.spaced || info.padded, info.padded});
+                       info.spaced || info.padded, info.padded, 0,
+                       info.mnemonic_column + info.word_width});
       padding = padding || info.spaced || info.padded;
     }
   }
   for (std::size_t set = 0; set < Columns::kOperandSets; ++set) {
-    columns.operands[set] = Widen(needs_[set], layout_.operand_column);
+    // An offset kept from where the set's mnemonics stand.
+    const Column at =
+        kept.operands[set] < 0 || reaches[set] < 0 ? -1 : Start(reaches[set]) + kept.operands[set];
+    columns.operands[set] = KeepOrWiden(needs_[set], at, base.operands[set]);
   }
   if (ends_.size() > 1 && padding) {
     FindTables(columns);
   }
+  KeepHandColumns(lines, text, columns);
   return columns;
 }
 
-void BlockLayout::FindTables(const Columns& columns) {
+void BlockLayout::NoteTokens(std::string_view line, const LineInfo& info, Tokens& tokens) const {
+  tokens.starts.clear();
+  tokens.padded.clear();
+  const std::string_view operands = info.operands.In(line);
+  Column column = info.operand_column;
+  bool blank = false;  // a run of blanks or a tab stood before
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < operands.size();) {
+    const char c = operands[i];
+    if (IsBlank(c)) {
+      // Counted in columns: a tab that reaches the next column pads no more than a blank.
+      const Column next =
+          c == '\t' ? (column / layout_.tab_width + 1) * layout_.tab_width : column + 1;
+      run += static_cast<std::size_t>(next - column);
+      column = next;
+      blank = true;
+      ++i;
+      continue;
+    }
+    if (blank) {
+      tokens.starts.push_back(column);
+      tokens.padded.push_back(run >= 2);
+    }
+    blank = false;
+    run = 0;
+    std::size_t end = i + 1;
+    if (IsQuote(c)) {
+      end = SkipString(operands, i);
+      column = AdvanceColumn(column, operands.substr(i, end - i), layout_.tab_width);
+      i = end;
+      continue;
+    }
+    bool ascii = static_cast<unsigned char>(c) < 0x80;
+    if (c == ',') {
+      blank = true;  // what follows a comma starts a token, padded or not
+    } else {
+      while (end < operands.size() && !IsBlank(operands[end]) && operands[end] != ',' &&
+             !IsQuote(operands[end])) {
+        ascii = ascii && static_cast<unsigned char>(operands[end]) < 0x80;
+        ++end;
+      }
+    }
+    // A word without tabs or wide letters takes a column a byte.
+    column = ascii ? column + static_cast<Column>(end - i)
+                   : AdvanceColumn(column, operands.substr(i, end - i), layout_.tab_width);
+    i = end;
+  }
+}
+
+void BlockLayout::KeepHandColumns(std::span<const HeldLine> lines, const HeldText& text,
+                                  const Columns& columns) {
+  // Rule 7: lines whose operands started in one column, where one was padded so that a later
+  // field of it starts where a field of the other starts, keep their operands as written. A line
+  // is padded where blanks stood together, or a tab that took more than a column: written as the
+  // blanks it stood for, such a tab still pads it.
+  // Tokens are noted once a line: tokens_[1] holds this line's once noted, tokens_[0] the line
+  // above's.
+  bool here_noted = false;
+  bool last_noted = false;
+  const auto padding = [this, &here_noted](std::string_view line, const LineInfo& info) {
+    const std::string_view operands = info.operands.In(line);
+    if (operands.find("  ") == std::string_view::npos &&
+        operands.find('\t') == std::string_view::npos) {
+      return false;
+    }
+    NoteTokens(line, info, tokens_[1]);
+    here_noted = true;
+    return std::find(tokens_[1].padded.begin(), tokens_[1].padded.end(), true) !=
+           tokens_[1].padded.end();
+  };
+  const auto lines_up = [](const Tokens& padded, const Tokens& other) {
+    for (std::size_t k = 0; k < padded.starts.size(); ++k) {
+      if (padded.padded[k] && std::find(other.starts.begin(), other.starts.end(),
+                                        padded.starts[k]) != other.starts.end()) {
+        return true;
+      }
+    }
+    return false;
+  };
+  constexpr std::size_t kNoLine = ~std::size_t{0};
+  std::size_t last = kNoLine;  // the line above, when it can keep its operands
+  bool last_padding = false;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const LineInfo& info = lines[i].info;
+    const std::string_view line = text.Of(lines[i]);
+    const bool placed =
+        info.kind == LineKind::kCode && !info.operands.Empty() && !info.mnemonic.Empty() &&
+        info.group != Group::kSection && AtColumn(info, columns.MnemonicOf(info)) &&
+        Start(columns.MnemonicOf(info)) + info.word_width < columns.OperandsOf(info);
+    if (!placed) {
+      // Preprocessor and comment lines between two lines do not part them.
+      if (info.kind != LineKind::kAsWritten && info.kind != LineKind::kComment) {
+        last = kNoLine;
+      }
+      continue;
+    }
+    here_noted = false;
+    const bool here_padding = padding(line, info);
+    // Both lines' operands move alike: from one column, or within one aligned table, at one level
+    // of nesting.
+    const auto shift = [&](std::size_t k) {
+      return std::max<Column>(pads_[k], 0) - lines[k].info.operand_column;
+    };
+    if (last != kNoLine && (here_padding || last_padding) && shift(last) == shift(i) &&
+        lines[last].indent == lines[i].indent &&
+        columns.OperandSetOf(lines[last].info) == columns.OperandSetOf(info)) {
+      if (!last_noted) {
+        NoteTokens(text.Of(lines[last]), lines[last].info, tokens_[0]);
+      }
+      if (!here_noted) {
+        NoteTokens(line, info, tokens_[1]);
+        here_noted = true;
+      }
+      if (lines_up(tokens_[0], tokens_[1]) || lines_up(tokens_[1], tokens_[0])) {
+        pads_[i] = std::max<Column>(pads_[i], 0);
+        pads_[last] = std::max<Column>(pads_[last], 0);
+      }
+    }
+    last = i;
+    last_padding = here_padding;
+    std::swap(tokens_[0], tokens_[1]);
+    last_noted = here_noted;
+  }
+}
+
+void BlockLayout::GroupTables(const Columns* columns) {
   // Lines of a set whose first fields ended in one column (at a comma, or at the end of a
   // single operand) make a table when they were padded to line up. They are gathered by a hash
   // of that column, which costs less than sorting them.
-  constexpr std::size_t kNone = ~std::size_t{0};  // a line that cannot stand in a table
   std::size_t size = 4;
   while (size < ends_.size() * 2) {
     size *= 2;
@@ -286,8 +593,8 @@ void BlockLayout::FindTables(const Columns& columns) {
   tables_.clear();
   for (FieldEnd& end : ends_) {
     // A line whose mnemonic reaches its operand column cannot keep its operands' places.
-    if (end.reach >= columns.operands[end.set]) {
-      end.table = kNone;
+    if (columns != nullptr && end.reach >= columns->operands[end.set]) {
+      end.table = kNoTable;
       continue;
     }
     std::uint64_t hash = static_cast<std::uint64_t>(end.column) * 0x9E3779B97F4A7C15U;
@@ -308,10 +615,31 @@ void BlockLayout::FindTables(const Columns& columns) {
       }
     }
   }
+  // A table starts right of where its members' mnemonics ended: a line whose operands started
+  // left of that (one blank after a longer mnemonic) stands in none. Only members that show the
+  // padding tell it: a line whose field ended there by chance does not.
+  for (const FieldEnd& end : ends_) {
+    if (end.table != kNoTable && end.shows_padding) {
+      tables_[end.table].reach = std::max(tables_[end.table].reach, end.written_reach);
+    }
+  }
+  for (Table& table : tables_) {
+    table.left = std::numeric_limits<Column>::max();
+  }
+  for (FieldEnd& end : ends_) {
+    if (end.table != kNoTable) {
+      Table& table = tables_[end.table];
+      if (end.operands <= table.reach) {
+        end.table = kNoTable;
+      } else {
+        table.left = std::min(table.left, end.operands);
+      }
+    }
+  }
   // A line belongs to its table when its operands started furthest left, or when it shows the
   // padding. A line that shows none ended there by chance.
   const auto member = [&](const FieldEnd& end) {
-    return end.table != kNone && (end.operands == tables_[end.table].left || end.shows_padding);
+    return end.table != kNoTable && (end.operands == tables_[end.table].left || end.shows_padding);
   };
   for (FieldEnd& end : ends_) {
     if (member(end)) {
@@ -319,11 +647,15 @@ void BlockLayout::FindTables(const Columns& columns) {
       ++table.members;
       table.padding = table.padding || end.operands > table.left || end.padded;
     } else {
-      end.table = kNone;  // left out of its table, and not asked again
+      end.table = kNoTable;  // left out of its table, and not asked again
     }
   }
+}
+
+void BlockLayout::FindTables(const Columns& columns) {
+  GroupTables(&columns);
   for (const FieldEnd& end : ends_) {
-    if (end.table != kNone) {
+    if (end.table != kNoTable) {
       const Table& table = tables_[end.table];
       if (table.members > 1 && table.padding) {
         pads_[end.line] = end.operands - table.left;
@@ -332,14 +664,113 @@ void BlockLayout::FindTables(const Columns& columns) {
   }
 }
 
-void BlockLayout::LayOut(std::span<const HeldLine> lines, std::string_view text, Carry& carry,
-                         std::string& out) {
-  // Each line's text, from its place in the input.
-  const auto line_of = [&](const HeldLine& held) {
-    return Slice(text, held.begin - lines[0].begin, held.begin - lines[0].begin + held.size);
+Column BlockLayout::NearComment(const HeldLine& held, Column kept, bool one_column) const {
+  // One that stood in the block's comment column goes with the block's (kept, with -nest, from
+  // the line's level), and so does one that stood in one column with all the block's comments.
+  if (!KeepsCommentNear(held, layout_) || one_column ||
+      (kept >= 0 && held.comment_input - (layout_.nest > 0 ? held.indent : 0) == kept)) {
+    return -1;
+  }
+  // A preprocessor line stays as written, its comment too; a label moves to the first column,
+  // its comment as far right of it as it stood.
+  const LineInfo& info = held.info;
+  return info.kind == LineKind::kAsWritten ? held.comment_input
+                                           : info.name_width + (held.comment_input - held.code_end);
+}
+
+Column BlockLayout::CommentAfterCode(const HeldLine& held, std::string_view line, Column code_end,
+                                     Column column) const {
+  if (!TellsComment(held, layout_) || held.code_end < 0) {
+    return -1;
+  }
+  // As far right of its code as it stood.
+  const Column kept = code_end + std::max<Column>(held.comment_input - held.code_end, 1);
+  if (column - kept <= kFarComment) {
+    return -1;
+  }
+  if (held.comment_near) {
+    return kept;
+  }
+  const std::string_view comment = held.info.comment.In(line);
+  return AdvanceColumn(column, comment, layout_.tab_width) > kWideLine ? kept : -1;
+}
+
+Column BlockLayout::CommentLineColumn(std::span<const HeldLine> lines, const HeldText& text,
+                                      std::size_t i, Column input, const Columns& columns,
+                                      Column kept, const Carry& carry, bool& exact) const {
+  exact = true;
+  // Under the comment of the line above, where that comment went.
+  if (carry.comment_input >= 0 && carry.comment_input == input) {
+    return carry.comment_output;
+  }
+  // The last line of code above it in the block, whose operands it may annotate.
+  std::size_t code = i;
+  while (code > 0 && lines[code - 1].info.kind == LineKind::kComment) {
+    --code;
+  }
+  const bool after_code = code > 0 && lines[code - 1].info.kind == LineKind::kCode &&
+                          !lines[code - 1].info.mnemonic.Empty();
+  const Column area = kept >= 0 ? kept : layout_.comment_column;  // the comment area, as written
+  if (code > 0 && lines[code - 1].info.kind == LineKind::kAsWritten && layout_.nest <= 0) {
+    // Under the words of a preprocessor line, which stays as written, it stays as written too.
+    const HeldLine& above = lines[code - 1];
+    const std::string_view code_text = above.info.code.In(text.Of(above));
+    if (input > above.info.code_column + static_cast<Column>(WordEnd(code_text)) && input < area) {
+      return input;
+    }
+  }
+  // Under the operands of the code above, at the same place among them; in the comment column
+  // when that place reaches it. Else in the comment column or with the code. One in the mnemonic
+  // column stays there, though that stands right of the comment area: read again, the output must
+  // tell the same.
+  const auto placed = [&](bool& placed_exact) {
+    if (after_code) {
+      const HeldLine& above = lines[code - 1];
+      const Column operands = rendered_[code - 1].operands;
+      if (operands >= 0 && input >= above.info.operand_column && input < area) {
+        const Column column = operands + (input - above.info.operand_column);
+        placed_exact = column < std::min(columns.comment, area);
+        return placed_exact ? column : columns.comment;
+      }
+    }
+    placed_exact = false;
+    return input >= area && input != columns.mnemonic ? columns.comment : columns.mnemonic;
   };
+  const Column column = placed(exact);
+  if (after_code && carry.code_above && carry.comment_input >= 0) {
+    // Going on with the end-of-line comment right above it, right of that line's code; but not
+    // one that stands where the rules above place it, which would not go there read again.
+    const HeldLine& above = lines[code - 1];
+    const Column code_end = AdvanceColumn(above.info.code_column,
+                                          above.info.code.In(text.Of(above)), layout_.tab_width);
+    if (input > code_end && input != (exact ? column : Start(column))) {
+      exact = true;
+      return carry.comment_output;
+    }
+  }
+  return column;
+}
+
+bool BlockLayout::PadsComment(std::span<const HeldLine> lines, const HeldText& text,
+                              Column column) const {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const HeldLine& held = lines[i];
+    if (!TellsComment(held, layout_)) {
+      continue;
+    }
+    const Column own = column + (layout_.nest > 0 ? held.indent : 0);
+    const Column end = rendered_[i].column;
+    if (end + 1 < own && CommentAfterCode(held, text.Of(held), end, own) < 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void BlockLayout::LayOut(std::span<const HeldLine> lines, const HeldText& text, const Columns& base,
+                         const Kept& kept, Carry& carry, std::string& out) {
   pads_.assign(lines.size(), -1);
-  Columns columns = Measure(lines);
+  Columns columns = Measure(lines, text, base, kept);
   // The code of the lines goes to scratch_ first, and with it the line ends of the lines without
   // a comment, which are then done; the others wait for the column of their comments. Without
   // comments, all are done as they are written.
@@ -355,22 +786,29 @@ void BlockLayout::LayOut(std::span<const HeldLine> lines, std::string_view text,
         comments ? LineWriter(scratch_, layout_, LineWriter::kScratch) : LineWriter(out, layout_);
     for (std::size_t i = 0; i < lines.size(); ++i) {
       const HeldLine& held = lines[i];
-      const std::string_view line = line_of(held);
+      const std::string_view line = text.Of(held);
       const LineInfo& info = held.info;
       writer.AppendPageBreaks(Slice(line, 0, info.page_break));
-      const TailStart start = WriteCodeHead(line, info, ColumnsOf(columns, held, shifted), pads_[i],
-                                            layout_, carry, writer);
+      const TailStart start = WriteCodeHead(line, info, ColumnsOf(columns, held, layout_, shifted),
+                                            pads_[i], layout_, carry, writer);
       WriteTail(line, info, start, layout_.tab_width, operands, writer);
       if (info.comment.Empty()) {
         writer.AppendLineEnd(BytesOf(held.line_end));
         if (comments) {
-          rendered_.push_back({writer.Size(), 0, true});
+          rendered_.push_back(
+              {writer.Size(), 0, true,
+               info.kind == LineKind::kCode && !info.operands.Empty() ? carry.operand_output : -1});
         }
         continue;
       }
-      rendered_.push_back({writer.Size(), writer.Now(), writer.Empty()});
-      if (!info.code.Empty()) {
-        needs_[0].push_back(rendered_.back().column - held.indent + 1);
+      rendered_.push_back(
+          {writer.Size(), writer.Now(), writer.Empty(),
+           info.kind == LineKind::kCode && !info.operands.Empty() ? carry.operand_output : -1});
+      // Rule 2: a line whose comment stood right of the kept column as written overflows alone.
+      if (TellsComment(held, layout_)) {
+        const Column need = rendered_.back().column - (layout_.nest > 0 ? held.indent : 0) + 1;
+        const Column stood = held.comment_input - (layout_.nest > 0 ? held.indent : 0);
+        needs_[0].push_back(kept.comment >= 0 && stood > kept.comment ? -need : need);
       }
     }
     scratch_end = writer.Size();
@@ -381,7 +819,27 @@ void BlockLayout::LayOut(std::span<const HeldLine> lines, std::string_view text,
     }
     return;
   }
-  columns.comment = Widen(needs_[0], layout_.comment_column);
+  comment_needs_ = needs_[0];
+  columns.comment = KeepOrWiden(needs_[0], kept.comment, base.comment, true);
+  if (kept.comment >= 0 && !PadsComment(lines, text, columns.comment)) {
+    // Kept, the column would stand where no comment is padded to it, and not tell itself again.
+    columns.comment = KeepOrWiden(comment_needs_, -1, base.comment, true);
+  }
+  // Whether the end-of-line comments, three or more and some after instructions or data, all
+  // stood in one column.
+  std::size_t commented = 0;
+  Column stood = -1;
+  bool one_column = true;
+  bool telling = false;
+  for (const HeldLine& held : lines) {
+    if (!held.info.code.Empty() && !held.info.comment.Empty()) {
+      one_column = one_column && (stood < 0 || held.comment_input == stood);
+      stood = held.comment_input;
+      telling = telling || TellsComment(held, layout_);
+      ++commented;
+    }
+  }
+  one_column = one_column && telling && commented >= 3;
   std::size_t copied = 0;
   LineWriter writer(out, layout_);
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -391,17 +849,45 @@ void BlockLayout::LayOut(std::span<const HeldLine> lines, std::string_view text,
     }
     if (i > 0 && lines[i - 1].info.comment.Empty()) {
       carry.comment_input = -1;
+      carry.code_above = false;
     }
     const Rendered& code = rendered_[i];
     writer.Append(Slice(scratch_, copied, code.end));
     copied = code.end;
-    const std::string_view line = line_of(lines[i]);
+    const std::string_view line = text.Of(lines[i]);
     // Where a comment after code stood matters only to a comment line under it.
     const bool below = i + 1 == lines.size() || lines[i + 1].info.kind == LineKind::kComment;
     const Column input =
         below || info.code.Empty() ? CommentColumn(line, info, layout_.tab_width) : -1;
     writer.StartLine(code.column, code.empty);
-    MoveToComment(info, input, ColumnsOf(columns, lines[i], shifted), carry, writer);
+    const Columns& own = ColumnsOf(columns, lines[i], layout_, shifted);
+    if (info.kind == LineKind::kComment && input > 0) {
+      bool exact = false;
+      const Column column =
+          CommentLineColumn(lines, text, i, input, own, kept.comment, carry, exact);
+      if (exact) {
+        writer.MoveExactlyTo(column);
+      } else {
+        writer.MoveTo(column);
+      }
+      carry.comment_input = input;
+      carry.comment_output = writer.Now();
+    } else if (const Column near = NearComment(lines[i], kept.comment, one_column); near >= 0) {
+      // One that touched its label stays so: its author kept it in a column that way.
+      if (lines[i].comment_input != lines[i].code_end) {
+        writer.MoveExactlyTo(std::max(near, writer.Now() + 1));
+      }
+      carry.comment_input = input;
+      carry.comment_output = writer.Now();
+    } else if (CommentAfterCode(lines[i], line, code.column, own.comment) >= 0) {
+      // One blank past its code: placed further, it would tell a column when formatted again.
+      writer.MoveExactlyTo(writer.Now() + 1);
+      carry.comment_input = input;
+      carry.comment_output = writer.Now();
+    } else {
+      MoveToComment(info, input, own, carry, writer);
+    }
+    carry.code_above = !info.code.Empty();
     writer.Append(info.comment.In(line));
     writer.AppendLineEnd(BytesOf(lines[i].line_end));
   }

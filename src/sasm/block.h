@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sasm/line.h"
+#include "sasm/plan.h"
 #include "sasm/reader.h"
 #include "sasm/style.h"
 #include "sasm/writer.h"
@@ -22,8 +23,32 @@ struct HeldLine {
   Position begin = 0;  // where the line stands in the input
   std::size_t size = 0;
   LineEnd line_end = LineEnd::kLf;
+  LineEnd end_before = LineEnd::kLf;  // the line end of the line above it
   LineInfo info;
-  Column indent = 0;  // the columns its level of nesting moves it right
+  Column indent = 0;            // the columns its level of nesting moves it right
+  Column input_indent = 0;      // the same as the input stood: before tab stops rounded it
+  bool name_stays = false;      // its label or name stays in the first column, nested or not
+  Column comment_input = -1;    // where its comment stood, once the window has looked
+  Column code_end = -1;         // where its code ended (with a comment), once the window has looked
+  bool comment_padded = false;  // more than one column stood between its code and its comment
+  bool comment_near = false;    // its comment stood right after its code, four columns at most
+  bool ideal = false;           // it stands in TASM's IDEAL mode
+  bool after_comma = false;     // the line above ended in a comma
+};
+
+/// The input from the first of a run of held lines on, in which each finds its text by its place.
+class HeldText {
+ public:
+  HeldText(std::string_view text, Position first) : text_(text), first_(first) {}
+
+  /// The text of HELD, without its line end.
+  [[nodiscard]] std::string_view Of(const HeldLine& held) const {
+    return text_.substr(static_cast<std::size_t>(held.begin - first_), held.size);
+  }
+
+ private:
+  std::string_view text_;
+  Position first_;
 };
 
 /// What a line leaves for the lines below it, across the end of a block.
@@ -38,6 +63,7 @@ struct Carry {
   // The comment of the line above, for a comment line below it.
   Column comment_input = -1;  // where it stood, -1 when the line above had none
   Column comment_output = 0;  // where it was written
+  bool code_above = false;    // the line above had code too
 };
 
 /// The columns of a block.
@@ -50,16 +76,20 @@ struct Columns {
   Column operands[kOperandSets]{};  // operands, by OperandSet
   Column comment = 0;               // end-of-line comments
   Column indent = 0;  // where a line that no column places starts: a level of nesting moves it
+  Column names = 0;   // where names that a directive defines start: nested as written, they move
   // Whether the block names data, and structure (PROC, SEGMENT): a directive without a name
   // stands under the named ones of its kind, or else with the mnemonics.
   bool named_data = false;
   bool named_structure = false;
+  bool rows_with_mnemonics = false;  // names' directives stand in the mnemonic column
 
   /// The columns of a line alone: those of LAYOUT.
   static Columns Of(const Layout& layout);
 
-  /// These columns moved BY columns right, for a line nested that deep.
-  [[nodiscard]] Columns Shifted(Column by) const;
+  /// These columns moved BY columns right, for a line nested that deep. AS_WRITTEN when bodies keep
+  /// their authors' indentation: the names of a body move with it and comments keep their column;
+  /// else (-nest) comments move and names stay in the first column.
+  [[nodiscard]] Columns Shifted(Column by, bool as_written) const;
 
   /// The column of the mnemonic or directive of the line that INFO tells of.
   [[nodiscard]] Column MnemonicOf(const LineInfo& info) const {
@@ -83,8 +113,43 @@ struct Columns {
   /// True if the line that INFO tells of is a definition that stands with the named ones.
   [[nodiscard]] bool UnderNames(const LineInfo& info) const {
     return (info.group == Group::kDefinition || info.group == Group::kRepeat) &&
-           (!info.label.Empty() || (info.structure ? named_structure : named_data));
+           (!info.label.Empty() ||
+            (!info.with_mnemonics && (!rows_with_mnemonics || info.in_table) &&
+             (info.structure ? named_structure : named_data)));
   }
+};
+
+/// Where the fields of the lines of a block stood, counting only the lines padded to reach them:
+/// the columns the author chose. Names' directives count relative to the line's level, operands
+/// by how far right of their own mnemonic they started, comments by their column.
+struct Evidence {
+  Tally definition;
+  Tally operands[Columns::kOperandSets];
+  Tally comment;
+
+  void Clear() {
+    definition.Clear();
+    for (Tally& tally : operands) {
+      tally.Clear();
+    }
+    comment.Clear();
+  }
+  void Add(const Evidence& other) {
+    definition.Add(other.definition);
+    for (std::size_t set = 0; set < Columns::kOperandSets; ++set) {
+      operands[set].Add(other.operands[set]);
+    }
+    comment.Add(other.comment);
+  }
+};
+
+/// The columns a block keeps because its author chose them, -1 where none is kept: a kept column
+/// is not widened by a few lines that do not fit; they overflow alone. Operands are kept as an
+/// offset from the column of their mnemonics.
+struct Kept {
+  Column definition = -1;
+  Column operands[Columns::kOperandSets] = {-1, -1, -1};
+  Column comment = -1;
 };
 
 /// How the code of a line goes on after the fields WriteCodeHead() wrote.
@@ -117,18 +182,48 @@ class BlockLayout {
  public:
   explicit BlockLayout(const Layout& layout) : layout_(layout) {}
 
-  /// Appends to OUT the LINES of one block laid out, each with its line end. TEXT is the input
-  /// from the first of them on.
-  void LayOut(std::span<const HeldLine> lines, std::string_view text, Carry& carry,
-              std::string& out);
+  /// Adds to EVIDENCE where the fields of LINES, a block to lay out from BASE, stood.
+  void Gather(std::span<const HeldLine> lines, const Columns& base, Evidence& evidence);
+
+  /// Appends to OUT the LINES of one block laid out from the columns BASE, keeping the columns
+  /// KEPT, each with its line end.
+  void LayOut(std::span<const HeldLine> lines, const HeldText& text, const Columns& base,
+              const Kept& kept, Carry& carry, std::string& out);
 
  private:
   /// Where the code of a line ends in scratch_.
   struct Rendered {
     std::size_t end = 0;
-    Column column = 0;  // reached at its end
-    bool empty = true;  // nothing of the line is written
+    Column column = 0;     // reached at its end
+    bool empty = true;     // nothing of the line is written
+    Column operands = -1;  // where its operands were written, -1 for a line without
   };
+
+  /// Rule 4: the column where the comment of HELD stays near its code, as its author put it: a
+  /// preprocessor line's where it stood, a label's as far right of it as it stood; -1 unless it
+  /// stood short of the layout's comment column, and not in the block's KEPT one.
+  /// ONE_COLUMN when all the end-of-line comments of the block, three or more, stood in one column.
+  [[nodiscard]] Column NearComment(const HeldLine& held, Column kept, bool one_column) const;
+
+  /// Rule 2: the column where the comment of HELD, whose code ends at CODE_END in the output,
+  /// stays as far from its code as it stood, because the block's comment COLUMN is more than 24
+  /// columns further and the comment stood right after the code or would pass column 100 there;
+  /// -1 when it goes to that column.
+  [[nodiscard]] Column CommentAfterCode(const HeldLine& held, std::string_view line,
+                                        Column code_end, Column column) const;
+
+  /// Rule 4: where the comment line I of LINES goes, which stood at input column INPUT, in a block
+  /// of COLUMNS whose author kept the comment column KEPT (-1 for none): under the comment above
+  /// it that it continues, under the operands it annotates, in the comment column it stood in, or
+  /// with the code. EXACT becomes true when the column is to be reached exactly.
+  [[nodiscard]] Column CommentLineColumn(std::span<const HeldLine> lines, const HeldText& text,
+                                         std::size_t i, Column input, const Columns& columns,
+                                         Column kept, const Carry& carry, bool& exact) const;
+
+  /// Rule 1: true if a comment of LINES, whose code is written in rendered_, is padded to the
+  /// comment column COLUMN: one that stands there right after its code would not tell it again.
+  [[nodiscard]] bool PadsComment(std::span<const HeldLine> lines, const HeldText& text,
+                                 Column column) const;
 
   /// A line whose operands may stand in an aligned table, by the column where their first field
   /// ended.
@@ -143,21 +238,50 @@ class BlockLayout {
                                  // together in its first field
     bool padded = false;         // the latter
     std::size_t table = 0;       // in tables_, with the others of its set, level and column
+    Column written_reach = 0;    // where its mnemonic ended as written
   };
 
   /// The lines of ends_ whose first fields ended in one column, of one set and level.
   struct Table {
     const FieldEnd* first = nullptr;  // tells the set, level and column
     Column left = 0;                  // where their operands started furthest left
+    Column reach = 0;                 // where their mnemonics ended furthest right, as written
     std::size_t members = 0;
     bool padding = false;  // a member started right of the others, or padded its first field
   };
 
-  /// The columns of the block, but for the comments; marks aligned tables in pads_.
-  Columns Measure(std::span<const HeldLine> lines);
+  /// The columns of the block from BASE and KEPT, but for the comments; marks aligned tables in
+  /// pads_.
+  Columns Measure(std::span<const HeldLine> lines, const HeldText& text, const Columns& base,
+                  const Kept& kept);
+
+  /// Notes in members_ the lines with mnemonics that take a column, in needs_[0] what the names
+  /// need, and in COLUMNS whether the block names data and structure.
+  void FindMembers(std::span<const HeldLine> lines, Columns& columns);
 
   /// Marks in pads_ the lines of ends_ whose operands stand in aligned tables.
   void FindTables(const Columns& columns);
+
+  /// The input columns where the fields of a line's operands after the first started, and
+  /// whether blanks stood together (or a tab) before each.
+  struct Tokens {
+    std::vector<Column> starts;
+    std::vector<bool> padded;
+  };
+
+  /// Notes the Tokens of LINE, of which INFO tells; none when no blanks stand together in it.
+  void NoteTokens(std::string_view line, const LineInfo& info, Tokens& tokens) const;
+
+  /// Rule 7: marks in pads_ (as 0) the lines of LINES, laid out in COLUMNS, whose operands hold a
+  /// column made by hand with the line above or below.
+  void KeepHandColumns(std::span<const HeldLine> lines, const HeldText& text,
+                       const Columns& columns);
+
+  /// Gathers the lines of ends_ into tables_, each line's table in its table (kNoTable when it
+  /// stands in none); with COLUMNS, leaves out lines whose mnemonic reaches their operand column.
+  void GroupTables(const Columns* columns);
+
+  static constexpr std::size_t kNoTable = ~std::size_t{0};
 
   /// Where a field written at COLUMN starts on a line that holds nothing before it.
   [[nodiscard]] Column Start(Column column) const;
@@ -169,10 +293,23 @@ class BlockLayout {
   /// stands far beyond the rest is left out.
   [[nodiscard]] static Column Widen(std::vector<Column>& needs, Column base);
 
+  /// Rule 1: Widen() from the column KEPT when that still pads a line of NEEDS to it; else (and
+  /// when none is kept) Widen() from BASE, as for a block whose author kept no column.
+  /// A need counted negative belongs to a line that overflowed the kept column as written: it
+  /// widens no kept column (rule 2), only the default one.
+  [[nodiscard]] Column KeepOrWiden(std::vector<Column>& needs, Column kept, Column base,
+                                   bool all_fitted = false);
+
   const Layout& layout_;
   std::string scratch_;             // the code of the lines, written out
   std::vector<Rendered> rendered_;  // each line's part of scratch_
   std::vector<Column> pads_;        // each line's pad in an aligned table, -1 outside one
+  std::vector<Column> lefts_;       // each line's table's left input column, -1 outside one
+  std::vector<bool> mixed_;         // each table's mnemonics stood in more than one column
+  std::vector<Column> scratch_needs_;
+  std::vector<Column> comment_needs_;  // what the comments need, kept while a column is tried
+  Tokens tokens_[2];
+  Column kept_definition_ = -1;  // while FindMembers() gathers what names need for Measure()
   std::vector<Column> needs_[Columns::kOperandSets];
   std::vector<std::size_t> members_;  // the lines with mnemonics that take a column
   std::vector<FieldEnd> ends_;

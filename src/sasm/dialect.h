@@ -29,14 +29,18 @@ enum WordKind : unsigned {
   kAfterEnd = 128,   // if, macro, virtual: "end if" is one directive in FASM
   kRepeat = 256,     // times: repeats the directive or instruction after it
   kStructure = 512,  // PROC, SEGMENT, MACRO: a definition of the program's structure, not data
+  kFirstColumn = 1024,  // NASM's bits, cpu, global; group: as the first word of a line that starts
+                        // in the first column, the line is kept as written there
   // The words that a rule of their own names, one word each.
-  kEnd = 1024,           // end: "end if", "end macro" are one directive in FASM
-  kElse = 2048,          // else: so is "else if"
-  kConstant = 4096,      // x86inc's const: "const name, db ..." defines a named constant
-  kCommentBlock = 8192,  // MASM's COMMENT: the lines up to its delimiter are copied as they are
-  kIdealMode = 16384,    // TASM's IDEAL: IDEAL mode from this line on
-  kMasmMode = 32768,     // TASM's MASM: MASM mode from this line on
-  kPointer = 65536,      // ptr: "word ptr x" sizes an operand
+  kEnd = 2048,            // end: "end if", "end macro" are one directive in FASM
+  kElse = 4096,           // else: so is "else if"
+  kConstant = 8192,       // x86inc's const: "const name, db ..." defines a named constant
+  kCommentBlock = 16384,  // MASM's COMMENT: the lines up to its delimiter are copied as they are
+  kIdealMode = 32768,     // TASM's IDEAL: IDEAL mode from this line on
+  kMasmMode = 65536,      // TASM's MASM: MASM mode from this line on
+  kPointer = 131072,      // ptr: "word ptr x" sizes an operand
+  kMacro = 262144,        // macro: FASM's "macro NAME" defines NAME whatever word it is
+  kFalseIf = 524288,      // if, %if: "if 0" opens a body never assembled, a comment
 };
 
 /// The kinds that words share, not those of one word's own rule.
@@ -60,8 +64,8 @@ enum class Step : unsigned char {
 enum class StepAt : unsigned char {
   kNowhere,
   kCode,            // as the mnemonic of a code line: macro, endm, .if
-  kCodeUnnamed,     // the same, with no name before it and outside TASM's IDEAL mode: MASM's struc,
-                    // as a name or IDEAL mode makes it a structure that ENDS closes
+  kStructure,       // as the mnemonic of a code line, a structure's: struc, struct, union open one
+                    // whatever names it; ends closes one, and segments, which are no bodies
   kAsWritten,       // as the first word of a conditional or preprocessor line: if, %endif
   kAsWrittenStart,  // the same, and so does every word that starts with it: NASM's %ifdef, %elifidn
   kBeforeName,      // before the name of a block: FASM's "end macro" closes what "macro" opens

@@ -7,8 +7,8 @@
 #include "sasm/letter_case.h"
 #include "sasm/line.h"
 #include "sasm/long_line.h"
-#include "sasm/nesting.h"
 #include "sasm/reader.h"
+#include "sasm/window.h"
 #include "sasm/writer.h"
 
 namespace sasm {
@@ -19,11 +19,6 @@ std::size_t ContentOf(std::string_view text) {
   return text.size() - static_cast<std::size_t>(std::count_if(text.begin(), text.end(), IsBlank));
 }
 
-/// True if TEXT starts as the padding after an old MS-DOS file's end: ^Z or NUL.
-bool IsPadding(std::string_view text) {
-  return !text.empty() && (text.front() == '\x1A' || text.front() == '\0');
-}
-
 }  // namespace
 
 struct Formatter::State {
@@ -31,7 +26,7 @@ struct Formatter::State {
       : layout(layout_in),
         limits(limits_in),
         reader(bytes),
-        block(layout),
+        window(layout),
         long_line(layout),
         caser(layout.letter_case) {}
 
@@ -50,8 +45,7 @@ struct Formatter::State {
   /// Ends LINE: holds it, or writes it at once when it is too long to hold.
   void EndLine(const CutLine& line, std::string& out);
 
-  /// Classifies LINE and holds it, or writes it when it ends a block; the line above ended with
-  /// END_BEFORE.
+  /// Classifies LINE and holds it; the line above ended with END_BEFORE.
   void HoldLine(const CutLine& line, LineEnd end_before, std::string& out);
 
   /// Starts writing the line whose first SIZE bytes start at BEGIN as it arrives, when its
@@ -61,12 +55,8 @@ struct Formatter::State {
   /// Lays out the held lines and lets them go.
   void Flush(std::string& out);
 
-  /// Writes LINE, which ends a block, with LINE_END; the line above ended with END_BEFORE.
-  void WriteAlone(std::string_view line, const LineInfo& info, LineEnd line_end, LineEnd end_before,
-                  std::string& out);
-
-  /// True when the held lines reach the limits of a block.
-  bool BlockFull() {
+  /// True when the held lines reach the limits of a window.
+  bool WindowFull() {
     if (lines.size() >= limits.block_lines) {
       return true;
     }
@@ -78,12 +68,9 @@ struct Formatter::State {
   /// True when the content of the held lines reaches the limit of a block.
   bool ContentFull();
 
-  /// Applies the opt-in rules that take the line of INFO, the SIZE bytes from BEGIN, as
-  /// classified: changes the case of its words in place and gives the columns its level moves it.
-  /// HEAD_ONLY when it is the beginning of a line too long to hold; ABOVE tells how the line above
-  /// went on.
-  Column TakeRules(Position begin, std::size_t size, const LineInfo& info, bool head_only,
-                   Continues above);
+  /// Changes the case of the words of the line of INFO, the SIZE bytes from BEGIN, in place, when
+  /// a case is set. HEAD_ONLY when it is the beginning of a line too long to hold.
+  void ChangeCase(Position begin, std::size_t size, const LineInfo& info, bool head_only);
 
   Layout layout;
   Limits limits;
@@ -91,10 +78,9 @@ struct Formatter::State {
   LineReader reader;
   LineContext context;
   Carry carry;
-  BlockLayout block;
+  WindowLayout window;
   LongLine long_line;
   LetterCaser caser;
-  Nesting nesting;
   std::vector<HeldLine> lines;    // the held lines
   std::size_t held_bytes = 0;     // of the held lines, with their line ends
   std::size_t counted = 0;        // of the unfinished line, how much line_content counts
@@ -103,7 +89,7 @@ struct Formatter::State {
   std::size_t held_content = 0;
   bool long_line_is_padding = false;  // the line being written as it arrives starts as padding
   std::size_t next_try = 0;  // the unfinished line's size at which StartLongLine() tries again
-  bool after_blank = false;  // the line written last was blank
+  bool after_blank = false;  // the line held last was blank
   LineEnd last_end = LineEnd::kLf;
 };
 
@@ -169,8 +155,10 @@ bool Formatter::State::StartLongLine(Position begin, std::size_t size, bool comp
     context.continues = Continues::kNo;
   }
   Flush(out);
-  long_line_is_padding = IsPadding(head);
-  const Column indent = TakeRules(begin, size, info, true, above);
+  ChangeCase(begin, size, info, true);
+  long_line_is_padding = StartsPadding(TrimLeft(head));
+  const Column indent =
+      window.LongLineIndent(head, info, context.ideal, above == Continues::kComma);
   after_blank = false;
   long_line.Begin(reader.Text(begin, size), complete, info, context, indent, carry, out);
   counted = line_content = next_try = 0;
@@ -200,66 +188,36 @@ void Formatter::State::HoldLine(const CutLine& line, LineEnd end_before, std::st
   held.begin = line.begin;
   held.size = line.size;
   held.line_end = line.end;
+  held.end_before = end_before;
   const Continues above = context.continues;
   DescribeLine(LineBytes(text), context, layout.tab_width, held.info);
-  switch (held.info.kind) {
-    case LineKind::kBlank:
-    case LineKind::kPageBreak:
-    case LineKind::kBinary:
-    case LineKind::kVerbatim: {
-      const LineInfo info = held.info;
+  if (StandsAlone(held.info.kind)) {
+    const bool blank = held.info.kind == LineKind::kBlank ||
+                       (held.info.kind == LineKind::kVerbatim && TrimRight(text).empty());
+    if (blank && after_blank && layout.squeeze_blank_lines) {
       lines.pop_back();
-      Flush(out);
-      const bool blank = info.kind == LineKind::kBlank ||
-                         (info.kind == LineKind::kVerbatim && TrimRight(text).empty());
-      if (blank && after_blank && layout.squeeze_blank_lines) {
-        last_end = end_before;  // the line above stays the one before the next
-        return;
-      }
-      after_blank = blank;
-      WriteAlone(text, info, line.end, end_before, out);
+      last_end = end_before;  // the line above stays the one before the next
       return;
     }
-    default:
-      break;
+    after_blank = blank;
+  } else {
+    after_blank = false;
+    held.ideal = context.ideal;
+    held.after_comma = above == Continues::kComma;
+    ChangeCase(line.begin, line.size, held.info, false);
   }
-  after_blank = false;
-  held.indent = TakeRules(line.begin, line.size, held.info, false, above);
   held_bytes += line.size + BytesOf(line.end).size();
-  if (held.info.page_break > 0 && lines.size() > 1) {
-    // A new page starts a new block.
-    const HeldLine page = held;
-    lines.pop_back();
-    Flush(out);
-    lines.push_back(page);
-    held_bytes = page.size + BytesOf(page.line_end).size();
-  }
-  if (BlockFull()) {
+  if (WindowFull()) {
     Flush(out);
   }
 }
 
-Column Formatter::State::TakeRules(Position begin, std::size_t size, const LineInfo& info,
-                                   bool head_only, Continues above) {
+void Formatter::State::ChangeCase(Position begin, std::size_t size, const LineInfo& info,
+                                  bool head_only) {
   if (layout.letter_case != Layout::LetterCase::kKeep) {
     // Changed where the line is held, for the layout to read the words from there.
     caser.Change({reader.Mutable(begin), size}, info, head_only);
   }
-  const std::string_view line = reader.Text(begin, size);
-  if (layout.nest <= 0) {
-    return 0;
-  }
-  const std::size_t level = nesting.Next(line, info, context.ideal, !head_only);
-  if (above == Continues::kComma && info.group == Group::kSection) {
-    return 0;  // moved off the first column, it would read as going on with the list above
-  }
-  // With tabs, a level takes whole tabs: every column of a nested line then moves alike, rounded
-  // up to its tab stop or not.
-  Column step = layout.nest;
-  if (layout.tabs) {
-    step = (step + layout.tab_width - 1) / layout.tab_width * layout.tab_width;
-  }
-  return static_cast<Column>(level) * step;
 }
 
 bool Formatter::State::ContentFull() {
@@ -272,35 +230,11 @@ bool Formatter::State::ContentFull() {
 
 void Formatter::State::Flush(std::string& out) {
   if (!lines.empty()) {
-    block.LayOut(lines, reader.From(lines.front().begin), carry, out);
+    window.LayOut(lines, HeldText(reader.From(lines.front().begin), lines.front().begin), carry,
+                  out);
     lines.clear();
   }
   counted_lines = held_content = held_bytes = 0;
-}
-
-void Formatter::State::WriteAlone(std::string_view line, const LineInfo& info, LineEnd line_end,
-                                  LineEnd end_before, std::string& out) {
-  const std::size_t start = out.size();
-  switch (info.kind) {
-    case LineKind::kPageBreak: {
-      LineWriter writer(out, layout);
-      writer.AppendPageBreaks(line);
-      break;
-    }
-    case LineKind::kBinary:
-      out.append(line);
-      break;
-    case LineKind::kVerbatim:
-      out.append(TrimRight(line));
-      break;
-    default:
-      break;
-  }
-  if (out.size() == start && end_before == LineEnd::kCr && line_end == LineEnd::kLf) {
-    out.append(line);  // emptied, the line would join the CR above into one CR LF
-  }
-  out.append(BytesOf(line_end));
-  carry.comment_input = -1;
 }
 
 Formatter::Formatter(const Layout& layout, const Limits& limits)
@@ -321,19 +255,17 @@ void Formatter::Feed(std::string_view input, std::string& out) {
 void Formatter::Finish(std::string& out) {
   State& state = *state_;
   state.TakeLines(LineReader::kLast, out);
-  // A last line without a line end gets the one before it, unless it is the padding that old
-  // MS-DOS files end with, which is no line of text: that is copied as it is.
   if (state.long_line.Active()) {
     state.long_line.Feed(state.reader.From(state.reader.LineStart()), state.carry, out);
     state.long_line.End(state.long_line_is_padding ? std::string_view() : BytesOf(state.last_end),
                         state.context, state.carry, out);
-  } else if (IsPadding(state.reader.From(state.reader.LineStart()))) {
-    state.Flush(out);
-    out += state.reader.From(state.reader.LineStart());
   } else if (state.reader.End() > state.reader.LineStart()) {
     const Position begin = state.reader.LineStart();
-    state.EndLine({begin, static_cast<std::size_t>(state.reader.End() - begin), state.last_end},
-                  out);
+    const auto size = static_cast<std::size_t>(state.reader.End() - begin);
+    // A last line without a line end gets the one before it, but for the padding that old MS-DOS
+    // files end with, which stays as it is.
+    const bool padding = StartsPadding(TrimLeft(state.reader.Text(begin, size)));
+    state.EndLine({begin, size, padding ? LineEnd::kNone : state.last_end}, out);
   }
   state.reader.SkipTo(state.reader.End());
   state.Flush(out);

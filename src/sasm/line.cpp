@@ -1,11 +1,44 @@
 #include "sasm/line.h"
 
+#include <algorithm>
 #include <string>
 
+#include "sasm/dialect.h"
 #include "sasm/line_steps.h"
 
 namespace sasm {
 namespace {
+
+/// True if a word of FACTS opens or closes a body as the first word of a conditional line.
+bool StepsAsWritten(const WordFacts& facts) {
+  return facts.at == StepAt::kAsWritten || facts.at == StepAt::kAsWrittenStart;
+}
+
+/// How the line whose text is TEXT moves the depth of the conditionals open in a body never
+/// assembled: 1 when it opens one, -1 when it closes one. Only NASM's words count in NASM's
+/// ("%if 0"), only the others in MASM's and FASM's ("if 0"): the rest of the body is prose.
+int FalseBodyStep(std::string_view text, bool nasm) {
+  const std::string_view word = text.substr(0, WordEnd(text));
+  if (word.empty() || (word[0] == '%') != nasm) {
+    return 0;
+  }
+  const WordFacts facts = AsWrittenFacts(word);
+  Step step = StepsAsWritten(facts) ? facts.step : Step::kNone;
+  if (facts.at == StepAt::kBeforeName) {
+    // FASM's "end if" closes what "if" opens.
+    const std::string_view rest = TrimLeft(text.substr(word.size()));
+    const WordFacts name = AsWrittenFacts(rest.substr(0, WordEnd(rest)));
+    step = StepsAsWritten(name) && name.step == Step::kOpen ? facts.step : Step::kNone;
+  }
+  return step == Step::kOpen ? 1 : (step == Step::kClose ? -1 : 0);
+}
+
+/// True if CODE opens a conditional that is always false, "%if 0" or "if 0": its body is a
+/// comment, copied as it is.
+bool OpensFalseBody(std::string_view code) {
+  const std::size_t end = WordEnd(code);
+  return (Classify(code, 0, end) & kFalseIf) != 0 && TrimLeft(code.substr(end)) == "0";
+}
 
 /// Fills INFO with what LINE (the whole line when COMPLETE, else its beginning) is; false when its
 /// beginning is too short to tell.
@@ -28,9 +61,18 @@ bool Describe(const LineBytes& bytes, bool complete, LineContext& context, int t
     info.kind = info.page_break > 0 ? LineKind::kPageBreak : LineKind::kBlank;
     return complete;
   }
-  if (text[0] == '\0' || text[0] == '\x1a') {
+  if (StartsPadding(text)) {
     info.kind = LineKind::kBinary;
     return true;
+  }
+  if (above.false_body > 0) {
+    const int step = FalseBodyStep(text, above.false_nasm);
+    if (step >= 0 || above.false_body > 1) {
+      context.false_body = static_cast<std::uint16_t>(std::min(above.false_body + step, 0xFFFF));
+      info.kind = LineKind::kVerbatim;
+      return true;
+    }
+    context.false_body = 0;  // the line that closes it is read as ever
   }
   if (!complete && !Decidable(text)) {
     return false;
@@ -52,6 +94,10 @@ bool Describe(const LineBytes& bytes, bool complete, LineContext& context, int t
   const std::string_view code = info.code.In(line);
   if (code_complete && !code.empty() && !info.ends_in_quote) {
     context.continues = ContinuesWith(code.back(), info);
+  }
+  if (info.kind == LineKind::kAsWritten && code_complete && OpensFalseBody(code)) {
+    context.false_body = 1;
+    context.false_nasm = code[0] == '%';
   }
   return true;
 }

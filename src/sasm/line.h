@@ -49,6 +49,18 @@ enum class LineKind : unsigned char {
   kCode,          // label, mnemonic and operands
 };
 
+/// True if TEXT, a line's text after its indentation, starts the padding that old MS-DOS files end
+/// with (NULs, ^Z): copied as it is.
+[[nodiscard]] inline bool StartsPadding(std::string_view text) {
+  return !text.empty() && (text[0] == '\0' || text[0] == '\x1a');
+}
+
+/// True if a line of KIND ends a block and is written alone.
+[[nodiscard]] inline bool StandsAlone(LineKind kind) {
+  return kind == LineKind::kBlank || kind == LineKind::kPageBreak || kind == LineKind::kBinary ||
+         kind == LineKind::kVerbatim;
+}
+
 /// Which columns the mnemonic and operands of a code line take.
 enum class Group : unsigned char {
   kNone,         // no mnemonic
@@ -89,20 +101,29 @@ struct LineInfo {
                                      // comma or their end), -1 when a tab stood before that
   std::int32_t comment_column = -1;  // where the comment started, for a line without code (else
                                      // CommentColumn() works it out)
-  bool spaced = false;               // more than one column stood between mnemonic and operands
-  bool padded = false;               // blanks stood together before the first comma of the operands
-  bool structure = false;      // a definition of the program's structure (PROC, SEGMENT), not data
-  bool plain = true;           // no tab in the label and the mnemonic: their widths hold anywhere
-  bool first_column = false;   // the code started in the first column
-  bool ends_in_quote = false;  // the code ends inside an unclosed string
+  std::int32_t mnemonic_column = 0;  // where the prefix or mnemonic started
+  bool mnemonic_padded = false;      // more than one column stood between label and mnemonic
+  bool field = false;                // its label names a field of a structure (set by the layout)
+  bool in_table = false;        // a nameless data row that goes on with the named table above it
+  bool with_mnemonics = false;  // a nameless data row that stood with the mnemonics, not under the
+                                // names' directives (set by the layout of its block)
+  bool spaced = false;          // more than one column stood between mnemonic and operands
+  bool padded = false;          // blanks stood together before the first comma of the operands
+  bool structure = false;       // a definition of the program's structure (PROC, SEGMENT), not data
+  bool plain = true;            // no tab in the label and the mnemonic: their widths hold anywhere
+  bool first_column = false;    // the code started in the first column
+  bool ends_in_quote = false;   // the code ends inside an unclosed string
   bool even = false;  // the operands are spaced as the operand writer spaces them, and hold no
                       // tab, string, text literal or UTF-8 byte: they are written as they stand
 };
 
 /// What the lines above leave for the classification of the next one.
 struct LineContext {
-  char comment_delimiter = 0;  // inside a MASM COMMENT block, the character that closes it
-  bool ideal = false;          // in TASM's IDEAL mode
+  char comment_delimiter = 0;    // inside a MASM COMMENT block, the character that closes it
+  bool ideal = false;            // in TASM's IDEAL mode
+  bool in_structure = false;     // in the body of a structure, whose fields' names stand anywhere
+  std::uint16_t false_body = 0;  // in the body of "%if 0" (or "if 0"): 1 + conditionals open in it
+  bool false_nasm = false;       // that body is NASM's, closed by %endif
   Continues continues = Continues::kNo;  // how the line above goes on to this one
 };
 

@@ -15,6 +15,10 @@ bool IsBrace(std::string_view code) {
   return StartsWithBrace(code, '{') || StartsWithBrace(code, '}');
 }
 
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
 /// True if C is a name character or '=', the characters of a word that may be a known word.
 bool IsNameChar(char c) {
   return Is(c, kName);
@@ -27,13 +31,14 @@ class FieldSplitter {
  public:
   /// Splits the code that starts at CODE_BEGIN in LINE, cut at the end of the code.
   FieldSplitter(const LineBytes& bytes, std::string_view line, std::size_t code_begin,
-                bool complete, bool first_column, bool ideal)
+                bool complete, bool first_column, const LineContext& above)
       : bytes_(bytes),
         code_(line),
         begin_(code_begin),
         complete_(complete),
         first_column_(first_column),
-        ideal_(ideal) {}
+        ideal_(above.ideal),
+        in_structure_(above.in_structure) {}
 
   /// Fills INFO's kind, group and fields, as spans of the line; false when the code is too short
   /// to tell.
@@ -103,6 +108,7 @@ class FieldSplitter {
   bool complete_;
   bool first_column_;
   bool ideal_;
+  bool in_structure_;  // in a structure, whose fields' names stand anywhere
   bool undecided_ = false;
 };
 
@@ -138,7 +144,8 @@ bool FieldSplitter::Split(LineInfo& info) {
   // Most first words are label characters alone and decide no form: SplitFirstWord() need not
   // look at them.
   const bool decides_none =
-      word.end == run && (kinds & (kCondition | kSection | kIdealEnd | kEnd | kConstant)) == 0;
+      word.end == run &&
+      (kinds & (kCondition | kSection | kIdealEnd | kEnd | kConstant | kFirstColumn)) == 0;
   if (info.label.Empty() && !decides_none && SplitFirstWord(info, word, kinds)) {
     return !undecided_;
   }
@@ -156,6 +163,19 @@ std::size_t FieldSplitter::SplitLabel(LineInfo& info) {
     ++end;
   }
   Touch(end);
+  if (end < code_.size() && code_[end] != ':' && first_column_) {
+    // A label that a macro makes in the first column: "EXTN(name):", "name&suffix&:".
+    std::size_t word = end;
+    while (word < code_.size() && !IsBlank(code_[word]) && !Is(code_[word], kQuote | kComma)) {
+      ++word;
+    }
+    Touch(word);
+    if (word > end + 1 && code_[word - 1] == ':' &&
+        (word == code_.size() || IsBlank(code_[word])) && code_[word - 2] != ':') {
+      info.label = {begin_, word};
+      return word - 1;
+    }
+  }
   if (end == begin_ || end == code_.size() || code_[end] != ':') {
     return end;
   }
@@ -191,7 +211,9 @@ bool FieldSplitter::SplitFirstWord(LineInfo& info, Span word, unsigned kinds) {
     return !info.operands.Empty() && NameAt(info.operands.begin) &&
            (KindsOf(WordAt(info.operands.begin)) & kNamesLabel) != 0;
   };
-  if ((kinds & kCondition) != 0 && !second_names()) {
+  // NASM's directives written in the first column stay there as written, as conditionals do.
+  if (((kinds & kCondition) != 0 || ((kinds & kFirstColumn) != 0 && first_column_)) &&
+      !second_names()) {
     info.kind = LineKind::kAsWritten;
     info.group = Group::kNone;
     return true;
@@ -211,7 +233,9 @@ bool FieldSplitter::SplitFirstWord(LineInfo& info, Span word, unsigned kinds) {
       return true;
     }
   }
-  if (((kinds & kSection) != 0 || ((kinds & kIdealEnd) != 0 && ideal_)) && !second_names()) {
+  // FASM's "macro NAME" defines a macro whatever its name, "ends" and "db" too.
+  if (((kinds & kSection) != 0 || ((kinds & kIdealEnd) != 0 && ideal_)) &&
+      ((kinds & kMacro) != 0 || !second_names())) {
     info.group = Group::kSection;
     return true;
   }
@@ -244,7 +268,11 @@ void FieldSplitter::SplitSecondWord(LineInfo& info, Span second, unsigned kinds)
   const std::string_view text = Text(second);
   const unsigned second_kinds = KindsOf(second);
   const Span after_second = {SkipBlanks(second.end), code_.size()};
-  if ((kinds & kPrefix) != 0) {
+  // In a structure, "lock MUTEX ?" is a field named lock.
+  const bool field_named_prefix =
+      in_structure_ && (second_kinds & kNamesLabel) == 0 &&
+      (Lookup(Ask::kMnemonicCase, code_, second.begin, second.end).recase & kRecaseMnemonic) == 0;
+  if ((kinds & kPrefix) != 0 && !field_named_prefix) {
     info.prefix = info.mnemonic;
     info.mnemonic = second;
     info.operands = after_second;
@@ -263,7 +291,9 @@ void FieldSplitter::SplitSecondWord(LineInfo& info, Span second, unsigned kinds)
     return;
   }
   bool names = (second_kinds & kNamesLabel) != 0;
-  if (!names && first_column_) {
+  // The words that name only in the first column ("rb", "WORD", a type) name a field anywhere in a
+  // structure.
+  if (!names && (first_column_ || in_structure_)) {
     const char next = after_second.Empty() ? '\0' : code_[after_second.begin];
     if ((second_kinds & kNamesLabelInColumn1) != 0) {
       names = true;
@@ -273,8 +303,10 @@ void FieldSplitter::SplitSecondWord(LineInfo& info, Span second, unsigned kinds)
           next == '[' || (next != '\0' && (KindsOf(WordAt(after_second.begin)) & kPointer) != 0);
       names = !sized_operand;
     } else if ((second_kinds & kSharedKinds) == 0) {
-      // MASM data of a type of the program's own: "hInstance HINSTANCE ?", "wc WNDCLASSEX <>".
-      names = next == '?' || next == '<' || next == '{';
+      // MASM data of a type of the program's own: "hInstance HINSTANCE ?", "wc WNDCLASSEX <>";
+      // in a structure, a field of such a type, "list LHEAD".
+      names = next == '?' || next == '<' || next == '{' ||
+              (in_structure_ && !IsDigit(text[0]) && (KindsOf(info.mnemonic) & ~kPrefix) == 0);
     }
   }
   if (names) {
@@ -355,7 +387,7 @@ bool SplitFields(const LineBytes& bytes, const LineContext& above, bool code_com
     info.kind = LineKind::kBracket;
   } else {
     FieldSplitter splitter(bytes, line.substr(0, info.code.end), info.code.begin, code_complete,
-                           info.first_column, above.ideal);
+                           info.first_column, above);
     if (!splitter.Split(info)) {
       return false;
     }

@@ -86,6 +86,17 @@ void MeasureColumns(const LineBytes& bytes, bool code_complete, int tab_width, L
       info.name_width += HeldColumn(2 + width(info.label2));
     }
   }
+  // Where the mnemonic after a label stood, and whether its author padded it there.
+  const auto column_of = [&](std::size_t at) {
+    return simple ? info.code_column + static_cast<Column>(at - info.code.begin)
+                  : AdvanceColumn(info.code_column, Slice(line, info.code.begin, at), tab_width);
+  };
+  info.mnemonic_column = info.code_column;
+  if (!info.mnemonic.Empty() && !info.label.Empty() && info.label2.Empty()) {
+    const std::size_t word = info.prefix.Empty() ? info.mnemonic.begin : info.prefix.begin;
+    info.mnemonic_column = HeldColumn(column_of(word));
+    info.mnemonic_padded = info.mnemonic_column - (info.code_column + info.name_width) > 1;
+  }
   if (!info.mnemonic.Empty()) {
     info.word_width = HeldColumn(width(info.mnemonic));
     if (!info.prefix.Empty()) {
@@ -96,13 +107,11 @@ void MeasureColumns(const LineBytes& bytes, bool code_complete, int tab_width, L
     }
   }
   if (!info.operands.Empty()) {
-    info.operand_column = HeldColumn(
-        simple ? info.code_column + static_cast<Column>(info.operands.begin - info.code.begin)
-               : AdvanceColumn(info.code_column, Slice(line, info.code.begin, info.operands.begin),
-                               tab_width));
+    info.operand_column = HeldColumn(column_of(info.operands.begin));
     if (info.kind == LineKind::kCode && code_complete) {
       const std::size_t words_end = info.mnemonic2.Empty() ? info.mnemonic.end : info.mnemonic2.end;
-      info.spaced = info.operands.begin - words_end > 1 || line[words_end] == '\t';
+      // Counted in columns: a tab that reaches the next column pads no more than a blank.
+      info.spaced = info.operand_column - HeldColumn(column_of(words_end)) > 1;
       Column field_width = 0;
       std::size_t end = 0;
       if (!PlainFirstFieldEnd(bytes, info.operands, info.padded, field_width, end)) {

@@ -14,7 +14,7 @@ char LastOf(std::string_view text, char last) {
 void LongLine::Begin(std::string_view head, bool complete, const LineInfo& info,
                      const LineContext& context, Column indent, Carry& carry, std::string& out) {
   info_ = info;
-  columns_ = Columns::Of(layout_).Shifted(indent);
+  columns_ = Columns::Of(layout_).Shifted(indent, layout_.nest <= 0);
   continues_ = context.continues;
   if (info.kind == LineKind::kBinary) {
     part_ = Part::kBinary;

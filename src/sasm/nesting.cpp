@@ -24,8 +24,7 @@ WordFacts FactsOf(std::string_view line, Span word) {
 
 /// True if a word of FACTS opens a body as the mnemonic of a code line, by its name alone.
 bool OpensInCode(const WordFacts& facts) {
-  return facts.step == Step::kOpen &&
-         (facts.at == StepAt::kCode || facts.at == StepAt::kCodeUnnamed);
+  return facts.step == Step::kOpen && (facts.at == StepAt::kCode || facts.at == StepAt::kStructure);
 }
 
 /// True if a word of FACTS opens a body as the first word of a conditional line.
@@ -65,8 +64,28 @@ Step Nesting::AsWrittenStep(std::string_view code, bool whole) const {
   }
 }
 
-Step Nesting::CodeStep(std::string_view line, const LineInfo& info, bool ideal, bool whole,
-                       bool& brace) {
+bool OpensStructure(std::string_view line, const LineInfo& info) {
+  if (info.kind != LineKind::kCode || !info.mnemonic2.Empty()) {
+    return false;
+  }
+  const WordFacts facts = FactsOf(line, info.mnemonic);
+  return facts.at == StepAt::kStructure && facts.step == Step::kOpen;
+}
+
+bool Nesting::InStructure() const {
+  return depth_ > 0 && depth_ <= 64 && ((structures_ >> (depth_ - 1)) & 1) != 0;
+}
+
+void Nesting::NoteOpened(bool structure) {
+  if (depth_ < 64) {
+    const std::uint64_t bit = std::uint64_t{1} << depth_;
+    structures_ = structure ? structures_ | bit : structures_ & ~bit;
+  }
+}
+
+Step Nesting::CodeStep(std::string_view line, const LineInfo& info, bool whole, bool& brace,
+                       bool& structure) const {
+  structure = false;
   const std::string_view code = info.code.In(line);
   const bool opening_brace = whole && !info.ends_in_quote && !code.empty() && code.back() == '{';
   brace = opening_brace;
@@ -77,10 +96,10 @@ Step Nesting::CodeStep(std::string_view line, const LineInfo& info, bool ideal, 
         facts.at == StepAt::kBeforeName && OpensInCode(FactsOf(line, info.mnemonic2));
     return closes ? facts.step : Step::kNone;
   }
-  // A "struc" that a name or TASM's IDEAL mode goes with ends with ENDS, which ends segments too.
-  const bool opens = facts.step == Step::kOpen &&
-                     (facts.at == StepAt::kCode ||
-                      (facts.at == StepAt::kCodeUnnamed && info.label.Empty() && !ideal));
+  // A structure, whatever names it ("NAME STRUC", "STRUC NAME", FASM's "struct NAME"), ends with
+  // ENDS, which ends segments too.
+  structure = facts.at == StepAt::kStructure && facts.step == Step::kOpen;
+  const bool opens = facts.step == Step::kOpen && (facts.at == StepAt::kCode || structure);
   if (opens) {
     const bool one_line = whole && code.find('{') != std::string_view::npos && code.back() == '}';
     return one_line ? Step::kNone : Step::kOpen;
@@ -88,14 +107,17 @@ Step Nesting::CodeStep(std::string_view line, const LineInfo& info, bool ideal, 
   if (facts.at == StepAt::kCode) {
     return facts.step;  // endm, .else
   }
+  if (facts.at == StepAt::kStructure) {
+    return InStructure() ? facts.step : Step::kNone;  // ENDS of a structure, not of a segment
+  }
   if (opening_brace) {
     return Step::kOpen;
   }
   return ClosesBody(code, whole && !info.ends_in_quote) ? Step::kCloseAfter : Step::kNone;
 }
 
-std::size_t Nesting::Next(std::string_view line, const LineInfo& info, bool ideal, bool whole) {
-  Step step = Step::kNone;
+std::size_t Nesting::Next(std::string_view line, const LineInfo& info, bool whole, Step& step) {
+  step = Step::kNone;
   switch (info.kind) {
     case LineKind::kAsWritten:
       step = AsWrittenStep(info.code.In(line), whole);
@@ -103,8 +125,12 @@ std::size_t Nesting::Next(std::string_view line, const LineInfo& info, bool idea
       break;
     case LineKind::kCode: {
       bool brace = false;
-      step = CodeStep(line, info, ideal, whole, brace);
+      bool structure = false;
+      step = CodeStep(line, info, whole, brace, structure);
       brace_due_ = step == Step::kOpen && !brace;
+      if (step == Step::kOpen) {
+        NoteOpened(structure);
+      }
       break;
     }
     case LineKind::kBracket:
@@ -118,6 +144,9 @@ std::size_t Nesting::Next(std::string_view line, const LineInfo& info, bool idea
     case Step::kNone:
       break;
     case Step::kOpen:
+      if (info.kind != LineKind::kCode) {
+        NoteOpened(false);
+      }
       ++depth_;
       break;
     case Step::kMiddle:

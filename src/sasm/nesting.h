@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "sasm/dialect.h"
@@ -11,27 +12,38 @@
 
 namespace sasm {
 
+/// True if the code line LINE, of which INFO tells, opens a structure (STRUC, STRUCT, UNION).
+[[nodiscard]] bool OpensStructure(std::string_view line, const LineInfo& info);
+
 /// The levels of lines, one line after another.
 class Nesting {
  public:
   /// A level deeper than this stands at this level: indentation stays bounded.
   static constexpr std::size_t kMaxLevel = 32;
 
-  /// The level of LINE, of which INFO tells; moves on to the level of the lines below it. IDEAL
-  /// when in TASM's IDEAL mode. WHOLE when LINE is the whole line: of a line too long to hold,
-  /// only the beginning counts, whose end cannot tell of a brace.
-  std::size_t Next(std::string_view line, const LineInfo& info, bool ideal, bool whole);
+  /// The level of LINE, of which INFO tells; moves on to the level of the lines below it. WHOLE
+  /// when LINE is the whole line: of a line too long to hold, only the beginning counts, whose end
+  /// cannot tell of a brace. STEP becomes how LINE moved it.
+  std::size_t Next(std::string_view line, const LineInfo& info, bool whole, Step& step);
 
  private:
   /// The step of a line whose code, a preprocessor or conditional line, is CODE.
   Step AsWrittenStep(std::string_view code, bool whole) const;
 
-  /// The step of a code line.
-  static Step CodeStep(std::string_view line, const LineInfo& info, bool ideal, bool whole,
-                       bool& brace);
+  /// The step of a code line; STRUCTURE tells whether a block it opens is a structure.
+  Step CodeStep(std::string_view line, const LineInfo& info, bool whole, bool& brace,
+                bool& structure) const;
+
+  /// True if the innermost block open is a structure.
+  [[nodiscard]] bool InStructure() const;
+
+  /// Notes whether the block opened at depth_ (before it counts it) is a structure, which ENDS
+  /// closes.
+  void NoteOpened(bool structure);
 
   std::size_t depth_ = 0;   // blocks open; counted past kMaxLevel, so that closing comes back
   bool brace_due_ = false;  // the line above opened a block whose '{' may come on the next line
+  std::uint64_t structures_ = 0;  // of the blocks open up to 64 deep, those that are structures
 };
 
 }  // namespace sasm

@@ -16,7 +16,12 @@ namespace sasm {
 using Position = std::uint64_t;
 
 /// How a line ends.
-enum class LineEnd : unsigned char { kLf, kCrLf, kCr };
+enum class LineEnd : unsigned char {
+  kLf,
+  kCrLf,
+  kCr,
+  kNone,  // the last line of the input, which ended without one
+};
 
 /// The bytes of END.
 [[nodiscard]] constexpr std::string_view BytesOf(LineEnd end) {
@@ -26,9 +31,11 @@ enum class LineEnd : unsigned char { kLf, kCrLf, kCr };
     case LineEnd::kCrLf:
       return "\r\n";
     case LineEnd::kCr:
+      return "\r";
+    case LineEnd::kNone:
       break;
   }
-  return "\r";
+  return "";
 }
 
 /// A line that has ended, without its line end.

@@ -14,13 +14,13 @@
 namespace sasm {
 
 /// The column that moving to COLUMN from NOW reaches under LAYOUT: COLUMN itself, rounded up to a
-/// tab stop with tabs on, or one blank (tab) past NOW when NOW already reaches it.
+/// tab stop with tabs on, or one blank past NOW when NOW already reaches that. A field that
+/// overflows its column gets one blank even with tabs: a tab would reach a column of its own, which
+/// would read, formatted again, as a column its author chose.
 [[nodiscard]] inline Column Reach(Column now, Column column, const Layout& layout) {
   const Column width = layout.tab_width;
-  if (now >= column) {
-    return layout.tabs ? (now / width + 1) * width : now + 1;
-  }
-  return layout.tabs ? (column + width - 1) / width * width : column;
+  const Column target = layout.tabs ? (column + width - 1) / width * width : column;
+  return now >= target ? now + 1 : target;
 }
 
 /// Appends to a string the pieces of output lines and knows the column the line has reached.
@@ -142,7 +142,9 @@ class LineWriter {
       return;
     }
     const Column reached = Reach(now, column, layout_);
-    if (layout_.tabs) {
+    // With tabs, tabs where the line reaches a tab stop, else the one blank of a field that
+    // overflowed: which it is hangs only on columns the output shows.
+    if (layout_.tabs && reached % layout_.tab_width == 0) {
       Fill(static_cast<std::size_t>(reached / layout_.tab_width - now / layout_.tab_width), '\t');
     } else {
       Fill(static_cast<std::size_t>(reached - now), ' ');

@@ -68,14 +68,15 @@ TEST(SasmBlocks, ColumnsFollowTheLongestFieldOfTheBlock) {
       {"a mnemonic far longer than the rest overflows alone",
        "mov ax,1\nA_VERY_LONG_MACRO_NAME ax,1\n", Spaces(),
        "        mov     ax, 1\n        A_VERY_LONG_MACRO_NAME ax, 1\n"},
-      {"code moves the comment column", "mov eax,[ebx+ecx*4+0x123456] ; a\nnop ; b\n", Spaces(),
+      {"code moves the comment column", "mov eax,[ebx+ecx*4+0x123456] ; a\nnop        ; b\n",
+       Spaces(),
        "        mov     eax, [ebx+ecx*4+0x123456] ; a\n" + UpTo("        nop", 42) + "; b\n"},
       {"a line of code far longer keeps its comment to itself",
-       "nop ; a\nmov eax,[ebx+ecx*4+0x12345678+some_offset] ; b\n", Spaces(),
+       "nop        ; a\nmov eax,[ebx+ecx*4+0x12345678+some_offset] ; b\n", Spaces(),
        UpTo("        nop", 40) +
            "; a\n        mov     eax, [ebx+ecx*4+0x12345678+some_offset] ; b\n"},
       {"lines without a comment leave the comment column alone",
-       "mov eax,[ebx+ecx*4+0x12345678]\nnop ; c\n", Spaces(),
+       "mov eax,[ebx+ecx*4+0x12345678]\nnop        ; c\n", Spaces(),
        "        mov     eax, [ebx+ecx*4+0x12345678]\n" + UpTo("        nop", 40) + "; c\n"},
       {"definitions and instructions have operand columns of their own",
        "offsets dd 1\nbuffer textequ <x>\nmov cx,2\n", Columns(8, 10, 40),
@@ -132,18 +133,18 @@ TEST(SasmComments, ACommentLineUnderACommentStaysUnderIt) {
        UpTo("        mov     ax, 1", 40) + "; set\n" + Blanks(40) + "; and keep\n"},
       {"with code after it", "mov ax,1 ; set\n         ; and keep\nret\n", Spaces(),
        UpTo("        mov     ax, 1", 40) + "; set\n" + Blanks(40) + "; and keep\n        ret\n"},
-      {"a chain of them", "nop ; a\n    ; b\n    ; c\n", Spaces(),
+      {"a chain of them", "nop        ; a\n    ; b\n    ; c\n", Spaces(),
        UpTo("        nop", 40) + "; a\n" + Blanks(40) + "; b\n" + Blanks(40) + "; c\n"},
-      {"elsewhere, at the mnemonic column", "nop ; a\n  ; b\n", Spaces(),
+      {"elsewhere, at the mnemonic column", "nop        ; a\n  ; b\n", Spaces(),
        UpTo("        nop", 40) + "; a\n        ; b\n"},
-      {"in the first column, there", "nop ; a\n; b\n", Spaces(),
+      {"in the first column, there", "nop        ; a\n; b\n", Spaces(),
        UpTo("        nop", 40) + "; a\n; b\n"},
       {"under a comment that code moved right",
        "mov eax,[ebx+ecx*4+0x123456] ; a\n" + Blanks(29) + "; b\n", Spaces(),
        "        mov     eax, [ebx+ecx*4+0x123456] ; a\n" + Blanks(42) + "; b\n"},
-      {"not across a blank line", "nop ; a\n\n    ; b\n", Spaces(),
+      {"not across a blank line", "nop        ; a\n\n    ; b\n", Spaces(),
        UpTo("        nop", 40) + "; a\n\n        ; b\n"},
-      {"with tabs", "nop ; a\n    ; b\n", Tabs(), "\tnop\t\t\t\t; a\n\t\t\t\t\t; b\n"},
+      {"with tabs", "nop        ; a\n    ; b\n", Tabs(), "\tnop\t\t\t\t; a\n\t\t\t\t\t; b\n"},
   };
   ExpectLayouts(cases);
 }
@@ -223,7 +224,8 @@ TEST(SasmTables, AlignedOperandsMoveAsAWhole) {
        Spaces(), "shufb:  db       0,  8,  1,  9\n        db      10,  2, 11,  3\n"},
       {"first operands aligned on their right",
        "    add     srcq, 16\n    mova      m0, [srcq]\n    movq  [dstq], m0\n", Spaces(),
-       "        add       srcq, 16\n        mova        m0, [srcq]\n        movq    [dstq], m0\n"},
+       // The author's mnemonic column, four, is the block's.
+       "    add     srcq, 16\n    mova      m0, [srcq]\n    movq  [dstq], m0\n"},
       {"padding inside the first field", "times 4 db  0, 16\ntimes 4 db 32, 16\n", Spaces(),
        "        times   4 db  0, 16\n        times   4 db 32, 16\n"},
       {"a tab after the first comma becomes its blanks", "db  1,\t2\ndb 10,\t20\n", Spaces(),
@@ -232,7 +234,8 @@ TEST(SasmTables, AlignedOperandsMoveAsAWhole) {
        "        db       1, 'a\tb'\n        db      10, 'c'\n"},
       {"a line whose field ends there by chance is no part of it",
        "hWnd HWND ?\ntable db  1,  2\n      db 16, 32\n", Spaces(),
-       "hWnd    HWND    ?\ntable   db       1,  2\n        db      16, 32\n"},
+       // The operands stay where the table's author padded them.
+       "hWnd    HWND ?\ntable   db   1,  2\n        db  16, 32\n"},
       {"single operands lined up with the commas", "    add     srcq, 16\n    dec       hd\n",
        Spaces(), "        add     srcq, 16\n        dec       hd\n"},
       {"commas in one column by chance make no table", "mov ax,  bx\nmov cx, dx\n", Spaces(),
@@ -351,7 +354,7 @@ TEST(SasmLetterCase, ChangesKnownWordsOnly) {
       {"prefixes", "REP MOVSB\n", Cased(Case::kLower), "        rep movsb\n"},
       {"names, strings and numbers stay", "Msg DB 'Hi THERE',0FFh\n", Cased(Case::kLower),
        "Msg     db      'Hi THERE', 0FFh\n"},
-      {"comments stay", "NOP ; Keep THIS\n", Cased(Case::kLower),
+      {"comments stay", "NOP        ; Keep THIS\n", Cased(Case::kLower),
        UpTo("        nop", 40) + "; Keep THIS\n"},
       {"size keywords", "MOV WORD PTR ES:[DI],AX\nCount DWORD 5\n", Cased(Case::kLower),
        "        mov     word ptr es:[di], ax\nCount   dword   5\n"},
@@ -379,7 +382,7 @@ TEST(SasmLetterCase, ChangesKnownWordsOnly) {
       {"continuation lines", "DD 1, \\\n   EAX\n", Cased(Case::kLower),
        "        dd      1, \\\n                eax\n"},
       {"aligned tables", "MOVQ  [EDI], MM0\nMOVQ    EAX, MM1\n", Cased(Case::kLower),
-       "        movq    [edi], mm0\n        movq      eax, mm1\n"},
+       "        movq  [edi], mm0\n        movq    eax, mm1\n"},
       {"section lines", "SECTION .Text\nsegment Code\n", Cased(Case::kUpper),
        "SECTION .Text\nSEGMENT Code\n"},
       {"the longest words, and words at the end of a line",
@@ -423,6 +426,99 @@ TEST(SasmOptInRules, TogetherAcrossDialects) {
   Layout layout = Squeezed(Cased(Case::kLower, Nested(4)));
   const LayoutCase cases[] = {{"nested, cased and squeezed", input, layout, expected}};
   ExpectLayouts(cases);
+}
+
+// What the author decided stays: columns kept across blocks, bodies nested as written, comments in
+// their roles, each dialect's words, labels made by macros, blocks never assembled.
+TEST(SasmAuthorsPlan, IsRegularisedNotFought) {
+  const LayoutCase cases[] = {
+      {"a column kept across blocks evens out the line that strays",
+       "BUF_SIZE        = 512\nMAX_FILES       = 8\n\nRETRIES         = 3\nTIMEOUT_TICKS = 18\n",
+       Spaces(),
+       "BUF_SIZE        = 512\nMAX_FILES       = 8\n\nRETRIES         = 3\nTIMEOUT_TICKS   = 18\n"},
+      {"a body keeps its indentation relative to its opener",
+       "    nop\n    nop\n    nop\n    .if eax\n        inc ebx\n    .endif\n", Spaces(),
+       "    nop\n    nop\n    nop\n    .if     eax\n        inc     ebx\n    .endif\n"},
+      {"the fields of a structure keep theirs",
+       "POINT STRUCT\n    x DWORD ?\n    y DWORD ?\nPOINT ENDS\n", Spaces(),
+       "POINT   STRUCT\n    x       DWORD   ?\n    y       DWORD   ?\nPOINT   ENDS\n"},
+      {"FASM's struct and ends stay in the first column", "struct POINT\n  x dd ?\nends\n",
+       Spaces(), "struct POINT\n  x       dd      ?\nends\n"},
+      {"MASM's processor and listing words stay where they were written", ".686\n.XMM\n.XCREF\n",
+       Spaces(), ".686\n.XMM\n.XCREF\n"},
+      {"NASM's directives in the first column stay there", "bits 16\nglobal start\nmov ax, 1\n",
+       Spaces(), "bits 16\nglobal start\n        mov     ax, 1\n"},
+      {"a label that a macro makes stays in the first column", "EXTN(f):\nret\n", Spaces(),
+       "EXTN(f):\n        ret\n"},
+      {"the body of %if 0 is copied as it is", "%if 0\n  a note: x,y\n%endif\nmov ax,bx\n",
+       Spaces(), "%if 0\n  a note: x,y\n%endif\n        mov     ax, bx\n"},
+      {"a comment line under the operands stays under them",
+       "    mov ax, 1\n    mov cx, ax\n        ; cx, the copy\n", Spaces(),
+       "        mov     ax, 1\n        mov     cx, ax\n                ; cx, the copy\n"},
+      {"a comment right after its code stays near it when the column is far", "nop ; wait\n",
+       Spaces(), "        nop ; wait\n"},
+      {"a label's comment that touched it stays so, in the column of the others",
+       "%1_count:\t\t; offset 0\n%1_reserved_sectors_cnt:; offset 2\n\tdw 0\n", Spaces(),
+       "%1_count:               ; offset 0\n%1_reserved_sectors_cnt:; offset 2\n        dw      "
+       "0\n"},
+      {"a label's comment in one column with all the block's goes with them",
+       "gdt_begin: ; the labels mark the sizes\n    dd 0x0 ; low\n    dd 0x0 ; high\n", Spaces(),
+       "gdt_begin:                              ; the labels mark the sizes\n"
+       "        dd      0x0                     ; low\n        dd      0x0                     ; "
+       "high\n"},
+  };
+  ExpectLayouts(cases);
+}
+
+// Each of these once came out different when formatted again: what the layout learns from the
+// author must read the same from its own output.
+TEST(SasmAuthorsPlan, ItsOwnOutputTellsTheSamePlan) {
+  const struct {
+    const char* name;
+    std::string input;
+    Layout layout;
+  } cases[] = {
+      {"a structure's fields indented short of a tab stop, a name in the first column among them",
+       "endp\n\nstruc SPAN\n{\n  .count      dd ?\nSPAN_READ_ONLY_BIT = 1\n  .blocksizes dd ?\n"
+       "  .capacity   dq ?\n}\n",
+       Tabs()},
+      {"rows under a name whose directive comes to stand in the mnemonic column",
+       "        IF WIDE\n                    DB  SIZE entry_rec   ; bytes in this table\n"
+       "                    DB  44              ; region\n        ENDIF\n\n"
+       "                    DB  SIZE entry_rec   ; bytes in this table\n"
+       "                    DB  2               ; region\n"
+       "PLAIN entry_rec "
+       "<0,1,2,3,4,5,6,7,8,9,0,1,2,3,4,5,6,7,8,9,0,1,2,3,4,5,6,7,8,9,0,1,2,3,4,5,6,7,"
+       "8,9>\n",
+       Tabs()},
+      {"comment lines of a body under an opener with a comment",
+       "        .IF eax == 1 ; the first case\n            mov ebx, 2\n"
+       "        .ELSE ; any other value: nothing to do here for now, so no work\n"
+       "            ; a note on this arm\n            ;mov ebx, 3\n        .ENDIF\n",
+       Tabs()},
+      {"a name that ends on the tab stop of the directive column",
+       "    frame->pitch_offsets = ((pitch/64)<<22)| (base>>10);\n    frame->base     = base;\n",
+       Tabs()},
+      {"hand-made columns of lines nested apart",
+       " EAX  \t`>,ZY` , 1\t \nIF\t\t;b<>\xc3\xff`x\rcount \t%endif   %1\t,\t$-$$\n", Nested(4)},
+      {"a label's comment that lands on the kept comment column, with -nest",
+       "\tproc  \t'0', %1 ;note one\n\t%%l:rept\t \r\t.loop:\t\t;note two\n"
+       "%define  'x' ,1;note three\n\tstart:times\t ;note four\n",
+       Nested(3, Tabs())},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string once = FormatText(c.input, c.layout);
+    EXPECT_EQ(FormatText(once, c.layout), once);
+  }
+}
+
+TEST(SasmAuthorsPlan, TheMsDosPaddingThatEndsAFileGetsNoLineEnd) {
+  EXPECT_EQ(FormatText("mov ax,1\r\n\x1a", Spaces()), "        mov     ax, 1\r\n\x1a");
+  EXPECT_EQ(FormatText(std::string("db 0\n\0\0\0", 8), Spaces()),
+            std::string("        db      0\n\0\0\0", 21));
+  // Any other last line without a line end gets the one before it.
+  EXPECT_EQ(FormatText("nop\r\nnop", Spaces()), "        nop\r\n        nop\r\n");
 }
 
 }  // namespace

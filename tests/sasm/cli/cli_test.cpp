@@ -46,7 +46,7 @@ TEST(SasmCli, WritesTheAprBesideTheSourceAndLeavesTheSourceAlone) {
       {{}, "start:  mov     ax, 1                   ; go\n", note},
       {{"-noasm", "-indent=4", "-operands=10", "-comments=20"}, "start: mov ax, 1    ; go\n", ""},
       {{"-noasm", "-tabs", "-tabwidth=4", "-indent=4", "-operands=8", "-comments=12"},
-       "start:\tmov\tax, 1\t; go\n",
+       "start: mov ax, 1\t; go\n",
        ""},
   };
   for (const Case& c : cases) {

@@ -1,0 +1,53 @@
+// The columns a window of lines is laid out in: learned from where its author put its fields, so
+// that sasm regularises the author's plan rather than fighting it; the options' columns serve where
+// the input shows none. Each rule is a function of its own.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "sasm/scan.h"
+
+namespace sasm {
+
+/// How many lines had a field in each column.
+class Tally {
+ public:
+  void Clear() {
+    counts_.clear();
+    total_ = 0;
+  }
+  void Add(Column column);
+  void Add(const Tally& other);
+
+  [[nodiscard]] std::size_t Total() const { return total_; }
+
+  /// The column the most lines share (the leftmost of a tie), and how many do.
+  struct Top {
+    Column column = -1;
+    std::size_t count = 0;
+  };
+  [[nodiscard]] Top Most() const;
+
+ private:
+  std::vector<std::pair<Column, std::uint32_t>> counts_;  // a few columns at most, mostly one
+  std::size_t total_ = 0;
+};
+
+/// Rule 1: the column of the file (the window) for a field, when its author kept one: at least
+/// three lines, and more than half of those that tell, put the field there. -1 when none.
+[[nodiscard]] Column FileColumn(const Tally& window);
+
+/// Rule 1: the mnemonic column of a block: the block's own when at least three of its lines and two
+/// thirds of them agree on it (a block really laid out apart), else the file's, else FALLBACK.
+[[nodiscard]] Column BlockMnemonicColumn(const Tally& block, Column file, Column fallback);
+
+/// Rule 1: the column a block keeps for a field: the one more than half of its padded lines put it
+/// in; -1 when none does. Lines that were not padded (one blank after the field before) tell
+/// nothing: their author kept no column, or one that they happen to reach. A line ALONE in its
+/// window, with no other to share a column with, is no plan: the options' columns serve it.
+[[nodiscard]] Column KeptColumn(const Tally& block, bool alone);
+
+}  // namespace sasm

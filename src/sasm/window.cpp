@@ -1,0 +1,231 @@
+#include "sasm/window.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace sasm {
+namespace {
+
+// Rule 2: a comment that stood this many columns past its code at most was put there, right after
+// the code, rather than in a column.
+constexpr Column kNearComment = 4;
+
+/// Rule 1: a line whose mnemonic tells the mnemonic column: an instruction without a label, in
+/// the base level of nesting, starting at COLUMN (its shift taken off).
+bool TellsMnemonic(const HeldLine& held) {
+  const LineInfo& info = held.info;
+  return info.kind == LineKind::kCode && !held.after_comma && info.label.Empty() &&
+         !info.mnemonic.Empty() && info.group == Group::kInstruction;
+}
+
+}  // namespace
+
+Column WindowLayout::OnStop(Column column) const {
+  const Column width = layout_.tab_width;
+  return layout_.tabs ? (column + width - 1) / width * width : column;
+}
+
+void WindowLayout::FindBlocks(std::span<const HeldLine> lines) {
+  blocks_.clear();
+  std::size_t begin = 0;
+  const auto add = [&](std::size_t end) {
+    if (end > begin) {
+      blocks_.push_back({begin, end, 0});
+    }
+  };
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (StandsAlone(lines[i].info.kind)) {
+      add(i);
+      begin = i + 1;
+    } else if (lines[i].info.page_break > 0) {
+      add(i);  // a new page starts a new block
+      begin = i;
+    }
+  }
+  add(lines.size());
+}
+
+void WindowLayout::LearnMnemonics(std::span<const HeldLine> lines) {
+  tallies_.resize(blocks_.size());
+  Tally window;
+  for (std::size_t b = 0; b < blocks_.size(); ++b) {
+    Tally& tally = tallies_[b];
+    tally.Clear();
+    for (std::size_t i = blocks_[b].begin; i < blocks_[b].end; ++i) {
+      if (!TellsMnemonic(lines[i])) {
+        continue;
+      }
+      const bool base = layout_.nest > 0 ? levels_.Level(i) == 0 : levels_.Base(i);
+      const Column column = lines[i].info.code_column - levels_.KnownShift(i);
+      if (base && column > 0) {
+        tally.Add(OnStop(column));
+      }
+    }
+    window.Add(tally);
+  }
+  const Column file = FileColumn(window);
+  mnemonics_.assign(lines.size(), layout_.mnemonic_column);
+  for (std::size_t b = 0; b < blocks_.size(); ++b) {
+    Block& block = blocks_[b];
+    block.mnemonic = OnStop(BlockMnemonicColumn(tallies_[b], file, layout_.mnemonic_column));
+    std::fill(mnemonics_.begin() + static_cast<std::ptrdiff_t>(block.begin),
+              mnemonics_.begin() + static_cast<std::ptrdiff_t>(block.end), block.mnemonic);
+    last_mnemonic_ = block.mnemonic;
+  }
+}
+
+Columns WindowLayout::BaseColumns(const Block& block) const {
+  Columns columns = Columns::Of(layout_);
+  const Column moved = block.mnemonic - layout_.mnemonic_column;
+  columns.mnemonic = columns.definition = block.mnemonic;
+  std::transform(std::begin(columns.operands), std::end(columns.operands),
+                 std::begin(columns.operands),
+                 [moved](Column operands) { return std::max<Column>(operands + moved, 0); });
+  return columns;
+}
+
+void WindowLayout::NoteComments(std::span<HeldLine> lines, const HeldText& text) const {
+  for (HeldLine& held : lines) {
+    const LineInfo& info = held.info;
+    if (info.comment.Empty() || StandsAlone(info.kind)) {
+      continue;
+    }
+    const std::string_view line = text.Of(held);
+    held.comment_input = CommentColumn(line, info, layout_.tab_width);
+    if (!info.code.Empty()) {
+      const std::string_view code = info.code.In(line);
+      const Column code_end = AdvanceColumn(info.code_column, code, layout_.tab_width);
+      held.code_end = code_end;
+      held.comment_near = held.comment_input - code_end <= kNearComment;
+      held.comment_padded = held.comment_input - code_end > 1;
+    }
+  }
+}
+
+void WindowLayout::KeepRowsWithMnemonics(std::span<HeldLine> block, const HeldText& text,
+                                         Column mnemonic) {
+  Column directives = -1;  // the leftmost column where a name's directive stood
+  for (const HeldLine& held : block) {
+    const LineInfo& info = held.info;
+    if (info.kind == LineKind::kCode && !info.label.Empty() && info.group != Group::kInstruction &&
+        !info.mnemonic.Empty()) {
+      const Column column = info.mnemonic_column - held.input_indent;
+      directives = directives < 0 ? column : std::min(directives, column);
+    }
+  }
+  Column above = -1;      // where the directive of the named table right above stood
+  Column above_end = -1;  // and where the first field of its operands ended
+  for (HeldLine& held : block) {
+    LineInfo& info = held.info;
+    if (info.kind == LineKind::kComment) {
+      continue;
+    }
+    const Column column = info.code_column - held.input_indent;
+    const bool row = info.kind == LineKind::kCode && info.label.Empty() && !info.structure &&
+                     (info.group == Group::kDefinition || info.group == Group::kRepeat);
+    // A row of a list right under the directive of the name above, its first field ending where
+    // that line's does, goes on with that name's table; the first row that does not ends it.
+    const bool list = info.operands.In(text.Of(held)).find(',') != std::string_view::npos;
+    const bool in_table =
+        list && column == above && info.field_end >= 0 && info.field_end == above_end;
+    info.in_table = row && in_table;
+    info.with_mnemonics =
+        row && column > 0 && !in_table && (column < directives || column == mnemonic);
+    if (info.kind == LineKind::kCode && !info.label.Empty() && info.group != Group::kInstruction &&
+        !info.mnemonic.Empty()) {
+      above = info.mnemonic_column - held.input_indent;
+      above_end =
+          info.operands.In(text.Of(held)).find(',') != std::string_view::npos ? info.field_end : -1;
+    } else if (!info.in_table) {
+      above = -1;
+    }
+  }
+}
+
+void WindowLayout::KeepRowWithFields(HeldLine& held, bool in_structure) {
+  LineInfo& info = held.info;
+  if (in_structure && held.indent > 0 && info.kind == LineKind::kCode && info.label.Empty() &&
+      info.group == Group::kDefinition && info.code_column == held.input_indent) {
+    info.group = Group::kSection;
+  }
+}
+
+void WindowLayout::LearnColumns(std::span<HeldLine> lines, const HeldText& text) {
+  evidence_.resize(blocks_.size());
+  kept_.resize(blocks_.size());
+  for (std::size_t b = 0; b < blocks_.size(); ++b) {
+    KeepRowsWithMnemonics(lines.subspan(blocks_[b].begin, blocks_[b].end - blocks_[b].begin), text,
+                          blocks_[b].mnemonic);
+    Evidence& own = evidence_[b];
+    own.Clear();
+    block_.Gather(lines.subspan(blocks_[b].begin, blocks_[b].end - blocks_[b].begin),
+                  BaseColumns(blocks_[b]), own);
+    const bool alone = blocks_.size() == 1 && blocks_[b].end - blocks_[b].begin == 1;
+    Kept& kept = kept_[b];
+    kept.definition = KeptColumn(own.definition, alone);
+    for (std::size_t set = 0; set < Columns::kOperandSets; ++set) {
+      kept.operands[set] = KeptColumn(own.operands[set], alone);
+    }
+    kept.comment = KeptColumn(own.comment, alone);
+  }
+}
+
+void WindowLayout::LayOut(std::span<HeldLine> lines, const HeldText& text, Carry& carry,
+                          std::string& out) {
+  levels_.Structure(lines, text);
+  FindBlocks(lines);
+  LearnMnemonics(lines);
+  levels_.Shift(lines, text, mnemonics_);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    KeepRowWithFields(lines[i], levels_.InStructure(i));
+  }
+  levels_.Carry();
+  NoteComments(lines, text);
+  LearnColumns(lines, text);
+  std::size_t next = 0;  // the first line not written yet
+  for (std::size_t b = 0; b < blocks_.size(); ++b) {
+    const Block& block = blocks_[b];
+    for (; next < block.begin; ++next) {
+      WriteAlone(lines[next], text, carry, out);
+    }
+    block_.LayOut(lines.subspan(block.begin, block.end - block.begin), text, BaseColumns(block),
+                  kept_[b], carry, out);
+    next = block.end;
+  }
+  for (; next < lines.size(); ++next) {
+    WriteAlone(lines[next], text, carry, out);
+  }
+}
+
+Column WindowLayout::LongLineIndent(std::string_view head, const LineInfo& info, bool ideal,
+                                    bool after_comma) {
+  return levels_.Next(head, info, ideal, after_comma, last_mnemonic_);
+}
+
+void WindowLayout::WriteAlone(const HeldLine& held, const HeldText& text, Carry& carry,
+                              std::string& out) const {
+  const std::string_view line = text.Of(held);
+  const std::size_t start = out.size();
+  switch (held.info.kind) {
+    case LineKind::kPageBreak: {
+      LineWriter writer(out, layout_);
+      writer.AppendPageBreaks(line);
+      break;
+    }
+    case LineKind::kBinary:
+      out.append(line);
+      break;
+    case LineKind::kVerbatim:
+      out.append(TrimRight(line));
+      break;
+    default:
+      break;
+  }
+  if (out.size() == start && held.end_before == LineEnd::kCr && held.line_end == LineEnd::kLf) {
+    out.append(line);  // emptied, the line would join the CR above into one CR LF
+  }
+  out.append(BytesOf(held.line_end));
+  carry.comment_input = -1;
+}
+
+}  // namespace sasm
