@@ -156,7 +156,7 @@ bool Formatter::State::StartLongLine(Position begin, std::size_t size, bool comp
   }
   Flush(out);
   ChangeCase(begin, size, info, true);
-  long_line_is_padding = StartsPadding(TrimLeft(head));
+  long_line_is_padding = StartsPadding(head);
   const Column indent =
       window.LongLineIndent(head, info, context.ideal, above == Continues::kComma);
   after_blank = false;
@@ -264,7 +264,7 @@ void Formatter::Finish(std::string& out) {
     const auto size = static_cast<std::size_t>(state.reader.End() - begin);
     // A last line without a line end gets the one before it, but for the padding that old MS-DOS
     // files end with, which stays as it is.
-    const bool padding = StartsPadding(TrimLeft(state.reader.Text(begin, size)));
+    const bool padding = StartsPadding(state.reader.Text(begin, size));
     state.EndLine({begin, size, padding ? LineEnd::kNone : state.last_end}, out);
   }
   state.reader.SkipTo(state.reader.End());

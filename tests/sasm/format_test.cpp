@@ -668,6 +668,8 @@ TEST(SasmProperties, PaddingAtTheEndGetsNoLineEnd) {
       {.padding = std::string(5, '\0')},
       {.padding = long_padding},
       {.padding = "\x1A", .last_line = "  ret"},
+      // Padding starts in the first column: a NUL after blanks is a line's text.
+      {.padding = std::string("\0x", 2), .last_line = "\t"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.padding.size());
@@ -676,8 +678,9 @@ TEST(SasmProperties, PaddingAtTheEndGetsNoLineEnd) {
     if (c.last_line.empty()) {
       EXPECT_EQ(output, tidy + c.padding);
     } else {
-      // Text before the padding on the same line keeps its place in the line.
+      // Text before the padding on the same line keeps its place in the line, which is text.
       EXPECT_EQ(output.substr(0, tidy.size()), tidy);
+      EXPECT_TRUE(output.ends_with("\r\n")) << output;
     }
     EXPECT_EQ(FormatText(output, Spaces(), limits), output);
   }
