@@ -4,15 +4,15 @@
 
 namespace sasm {
 
-void Tally::Add(Column column) {
-  ++total_;
+void Tally::Add(Column column, std::uint32_t lines) {
+  total_ += lines;
   for (auto& [at, count] : counts_) {
     if (at == column) {
-      ++count;
+      count += lines;
       return;
     }
   }
-  counts_.emplace_back(column, 1);
+  counts_.emplace_back(column, lines);
 }
 
 void Tally::Add(const Tally& other) {
@@ -43,12 +43,9 @@ Column FileColumn(const Tally& window) {
   return top.count >= 3 && top.count * 2 > window.Total() ? top.column : -1;
 }
 
-Column BlockMnemonicColumn(const Tally& block, Column file, Column fallback) {
+Column OwnMnemonicColumn(const Tally& block) {
   const Tally::Top top = block.Most();
-  if (top.count >= 3 && top.count * 3 >= block.Total() * 2) {
-    return top.column;
-  }
-  return file >= 0 ? file : fallback;
+  return top.count >= 3 && top.count * 3 >= block.Total() * 2 ? top.column : -1;
 }
 
 Column KeptColumn(const Tally& block, bool alone) {

@@ -19,7 +19,7 @@ class Tally {
     counts_.clear();
     total_ = 0;
   }
-  void Add(Column column);
+  void Add(Column column, std::uint32_t lines = 1);
   void Add(const Tally& other);
 
   [[nodiscard]] std::size_t Total() const { return total_; }
@@ -40,9 +40,10 @@ class Tally {
 /// three lines, and more than half of those that tell, put the field there. -1 when none.
 [[nodiscard]] Column FileColumn(const Tally& window);
 
-/// Rule 1: the mnemonic column of a block: the block's own when at least three of its lines and two
-/// thirds of them agree on it (a block really laid out apart), else the file's, else FALLBACK.
-[[nodiscard]] Column BlockMnemonicColumn(const Tally& block, Column file, Column fallback);
+/// Rule 1: the mnemonic column of a block of its own, where at least three of its lines and two
+/// thirds of them agree on it (a block really laid out apart); -1 when none. A block without one
+/// goes to the file's column, else to the options'.
+[[nodiscard]] Column OwnMnemonicColumn(const Tally& block);
 
 /// Rule 1: the column a block keeps for a field: the one more than half of its padded lines put it
 /// in; -1 when none does. Lines that were not padded (one blank after the field before) tell

@@ -61,13 +61,20 @@ void WindowLayout::LearnMnemonics(std::span<const HeldLine> lines) {
         tally.Add(OnStop(column));
       }
     }
-    window.Add(tally);
+    // A block of its own tells the file its column with all its lines, as its output will: read
+    // again, the same file's column comes out.
+    blocks_[b].mnemonic = OwnMnemonicColumn(tally);
+    if (blocks_[b].mnemonic >= 0) {
+      window.Add(blocks_[b].mnemonic, static_cast<std::uint32_t>(tally.Total()));
+    } else {
+      window.Add(tally);
+    }
   }
   const Column file = FileColumn(window);
+  const Column fallback = file >= 0 ? file : layout_.mnemonic_column;
   mnemonics_.assign(lines.size(), layout_.mnemonic_column);
-  for (std::size_t b = 0; b < blocks_.size(); ++b) {
-    Block& block = blocks_[b];
-    block.mnemonic = OnStop(BlockMnemonicColumn(tallies_[b], file, layout_.mnemonic_column));
+  for (Block& block : blocks_) {
+    block.mnemonic = OnStop(block.mnemonic >= 0 ? block.mnemonic : fallback);
     std::fill(mnemonics_.begin() + static_cast<std::ptrdiff_t>(block.begin),
               mnemonics_.begin() + static_cast<std::ptrdiff_t>(block.end), block.mnemonic);
     last_mnemonic_ = block.mnemonic;

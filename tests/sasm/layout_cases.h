@@ -38,6 +38,12 @@ inline Layout TabStops(int width, int mnemonic, int operand, int comment) {
   return layout;
 }
 
+/// LAYOUT with tabs one column wide, in the input, and in the output if it writes them.
+inline Layout WidthOne(Layout layout) {
+  layout.tab_width = 1;
+  return layout;
+}
+
 /// LAYOUT with bodies nested COLUMNS a level.
 inline Layout Nested(int columns, Layout layout = Spaces()) {
   layout.nest = columns;

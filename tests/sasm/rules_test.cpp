@@ -20,6 +20,7 @@ using layouts::Spaces;
 using layouts::Squeezed;
 using layouts::Tabs;
 using layouts::UpTo;
+using layouts::WidthOne;
 using Case = Layout::LetterCase;
 
 TEST(SasmBytes, OnlyBlanksAndTabsChange) {
@@ -505,6 +506,8 @@ TEST(SasmAuthorsPlan, ItsOwnOutputTellsTheSamePlan) {
        "\tproc  \t'0', %1 ;note one\n\t%%l:rept\t \r\t.loop:\t\t;note two\n"
        "%define  'x' ,1;note three\n\tstart:times\t ;note four\n",
        Nested(3, Tabs())},
+      {"a short block beside one of its own, each with a line in the other's column, tab width 1",
+       "\ts\n\to\n\n  x\n  m\n x\n  m\n", WidthOne(Columns(17, 21, 37))},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
