@@ -370,7 +370,9 @@ void BlockLayout::Gather(std::span<const HeldLine> lines, const Columns& base, E
     if (!info.label.Empty() && info.group != Group::kInstruction && info.mnemonic_padded) {
       evidence.definition.Add(info.mnemonic_column - held.input_indent);
     }
-    if (info.operands.Empty() || !AtColumn(info, columns.MnemonicOf(info))) {
+    // x86inc's "const name," notes no column for its directive, whose operands tell none.
+    if (info.operands.Empty() || !AtColumn(info, columns.MnemonicOf(info)) ||
+        !info.label2.Empty()) {
       continue;
     }
     // A nameless row under the names takes their operands or, where the names' directives come to

@@ -508,6 +508,8 @@ TEST(SasmAuthorsPlan, ItsOwnOutputTellsTheSamePlan) {
        Nested(3, Tabs())},
       {"a short block beside one of its own, each with a line in the other's column, tab width 1",
        "\ts\n\to\n\n  x\n  m\n x\n  m\n", WidthOne(Columns(17, 21, 37))},
+      {"x86inc's const whose directive is pushed right by the mnemonic column",
+       "const o,db 2\nnop\n", Columns(17, 21, 37)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
