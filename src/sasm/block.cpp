@@ -331,9 +331,7 @@ void BlockLayout::FindMembers(std::span<const HeldLine> lines, Columns& columns)
   }
 }
 
-void BlockLayout::Gather(std::span<const HeldLine> lines, const Columns& base, Evidence& evidence) {
-  Columns columns = base;
-  FindMembers(lines, columns);
+void BlockLayout::NoteTableLefts(std::span<const HeldLine> lines, const Columns& columns) {
   // The operands of an aligned table started where its leftmost ones did; the others were padded
   // to line up within it.
   ends_.clear();
@@ -364,6 +362,12 @@ void BlockLayout::Gather(std::span<const HeldLine> lines, const Columns& base, E
       }
     }
   }
+}
+
+void BlockLayout::Gather(std::span<const HeldLine> lines, const Columns& base, Evidence& evidence) {
+  Columns columns = base;
+  FindMembers(lines, columns);
+  NoteTableLefts(lines, columns);
   for (const std::size_t i : members_) {
     const HeldLine& held = lines[i];
     const LineInfo& info = held.info;
@@ -417,6 +421,7 @@ Columns BlockLayout::Measure(std::span<const HeldLine> lines, const HeldText& te
   for (std::vector<Column>& needs : needs_) {
     needs.clear();
   }
+  NoteTableLefts(lines, columns);
   ends_.clear();
   bool padding = false;  // some line shows the padding that an aligned table needs
   Column reaches[Columns::kOperandSets] = {-1, -1, -1};  // where each set's mnemonics stand
@@ -433,8 +438,10 @@ Columns BlockLayout::Measure(std::span<const HeldLine> lines, const HeldText& te
     const Column reach = Start(column) + info.word_width;
     // Rule 2: a line whose operands stood beyond the kept column overflows alone: a long mnemonic
     // its author let overflow widens no kept column.
+    // A member of an aligned table started where the table did.
+    const Column started = lefts_[i] >= 0 ? lefts_[i] : info.operand_column;
     const bool overflowed =
-        kept.operands[set] >= 0 && info.operand_column - info.mnemonic_column > kept.operands[set];
+        kept.operands[set] >= 0 && started - info.mnemonic_column > kept.operands[set];
     if (info.prefix.Empty()) {
       needs_[set].push_back(overflowed ? -(reach + 1) : reach + 1);
     }

@@ -259,6 +259,10 @@ class BlockLayout {
   /// need, and in COLUMNS whether the block names data and structure.
   void FindMembers(std::span<const HeldLine> lines, Columns& columns);
 
+  /// Notes in lefts_ where the operands of the aligned table of each line of members_ started (-1
+  /// outside one), COLUMNS telling each line's set.
+  void NoteTableLefts(std::span<const HeldLine> lines, const Columns& columns);
+
   /// Marks in pads_ the lines of ends_ whose operands stand in aligned tables.
   void FindTables(const Columns& columns);
 

@@ -510,6 +510,8 @@ TEST(SasmAuthorsPlan, ItsOwnOutputTellsTheSamePlan) {
        "\ts\n\to\n\n  x\n  m\n x\n  m\n", WidthOne(Columns(17, 21, 37))},
       {"x86inc's const whose directive is pushed right by the mnemonic column",
        "const o,db 2\nnop\n", Columns(17, 21, 37)},
+      {"a member of a right-aligned table, padded past the operand column its block keeps",
+       "virtat 0\n  end   v 1\n\tstack\t800h\n", WidthOne(Columns(17, 21, 37))},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
