@@ -158,7 +158,7 @@ TailStart WriteCodeHead(std::string_view line, const LineInfo& info, const Colum
     case LineKind::kAsWritten:
     case LineKind::kBracket:
       // Nesting places them at their level; else a preprocessor line keeps its indentation.
-      if (layout.nest > 0) {
+      if (layout.nest > 0 && !info.in_place) {
         writer.MoveTo(columns.indent);
       } else if (info.kind == LineKind::kAsWritten) {
         writer.Append(indent);

@@ -112,6 +112,8 @@ struct LineInfo {
   bool structure = false;       // a definition of the program's structure (PROC, SEGMENT), not data
   bool plain = true;            // no tab in the label and the mnemonic: their widths hold anywhere
   bool first_column = false;    // the code started in the first column
+  bool in_place = false;        // a directive that means what it does only in the first column: any
+                                // move, even a level of nesting, would make it another line
   bool ends_in_quote = false;   // the code ends inside an unclosed string
   bool even = false;  // the operands are spaced as the operand writer spaces them, and hold no
                       // tab, string, text literal or UTF-8 byte: they are written as they stand

@@ -216,6 +216,7 @@ bool FieldSplitter::SplitFirstWord(LineInfo& info, Span word, unsigned kinds) {
       !second_names()) {
     info.kind = LineKind::kAsWritten;
     info.group = Group::kNone;
+    info.in_place = (kinds & kCondition) == 0;
     return true;
   }
   if ((kinds & kEnd) != 0 && !info.operands.Empty()) {

@@ -20,7 +20,10 @@ namespace sasm {
 class WindowLayout {
  public:
   explicit WindowLayout(const Layout& layout)
-      : layout_(layout), block_(layout), levels_(layout), last_mnemonic_(layout.mnemonic_column) {}
+      : layout_(layout),
+        block_(layout),
+        levels_(layout),
+        last_mnemonic_(OnStop(layout.mnemonic_column)) {}
 
   /// Appends to OUT the LINES of one window laid out, each with its line end: runs of code lines
   /// as blocks, the others (blank lines, page breaks, padding, COMMENT lines) alone.
@@ -80,7 +83,7 @@ class WindowLayout {
   std::vector<Column> mnemonics_;   // of each line, its block's mnemonic column
   std::vector<Evidence> evidence_;  // of each block
   std::vector<Kept> kept_;          // of each block
-  Column last_mnemonic_;            // the mnemonic column of the last block, for a long line
+  Column last_mnemonic_;  // the mnemonic column of the last block, for a long line; as written
 };
 
 }  // namespace sasm

@@ -19,6 +19,7 @@ using layouts::Nested;
 using layouts::Spaces;
 using layouts::Squeezed;
 using layouts::Tabs;
+using layouts::TabStops;
 using layouts::UpTo;
 using layouts::WidthOne;
 using Case = Layout::LetterCase;
@@ -478,6 +479,7 @@ TEST(SasmAuthorsPlan, ItsOwnOutputTellsTheSamePlan) {
     const char* name;
     std::string input;
     Layout layout;
+    Limits limits{};
   } cases[] = {
       {"a structure's fields indented short of a tab stop, a name in the first column among them",
        "endp\n\nstruc SPAN\n{\n  .count      dd ?\nSPAN_READ_ONLY_BIT = 1\n  .blocksizes dd ?\n"
@@ -512,11 +514,15 @@ TEST(SasmAuthorsPlan, ItsOwnOutputTellsTheSamePlan) {
        "const o,db 2\nnop\n", Columns(17, 21, 37)},
       {"a member of a right-aligned table, padded past the operand column its block keeps",
        "virtat 0\n  end   v 1\n\tstack\t800h\n", WidthOne(Columns(17, 21, 37))},
+      {"a word that means what it does only in the first column, in a body, with -nest", "{\norg\n",
+       Nested(2, TabStops(13, 6, 18, 31))},
+      {"a line too long to hold under a conditional, the mnemonic column short of a tab stop",
+       " if DE1\n.halt\n", TabStops(3, 1, 1, 9), Limits{.block_lines = 4, .long_line = 4}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string once = FormatText(c.input, c.layout);
-    EXPECT_EQ(FormatText(once, c.layout), once);
+    const std::string once = FormatText(c.input, c.layout, c.limits);
+    EXPECT_EQ(FormatText(once, c.layout, c.limits), once);
   }
 }
 
