@@ -190,15 +190,15 @@ std::size_t FieldSplitter::SplitLabel(LineInfo& info) {
 /// The forms that the first word of a line without a label decides; false when it decides none.
 bool FieldSplitter::SplitFirstWord(LineInfo& info, Span word, unsigned kinds) {
   const std::string_view text = Text(word);
-  // MASM's "name=value" without blanks. Laid out, "rep = 1" would read as a prefixed "=" and
-  // "comment = 1" as a COMMENT block.
+  // MASM's "name=value" without blanks. Laid out, "rep = 1" would read as a prefixed "=",
+  // "comment = 1" as a COMMENT block and "macro = 1" as a macro named "=": such a word stays one.
   // Not find(), a call of memchr() for a word of a few bytes.
   const auto equals_at = std::find(text.begin(), text.end(), '=');
   const auto equals = static_cast<std::size_t>(equals_at - text.begin());
   if (equals_at != text.end() && equals > 0 &&
       (equals + 1 == text.size() || text[equals + 1] != '=') &&
-      (Classify(code_, word.begin, word.begin + equals) & (kPrefix | kCondition | kCommentBlock)) ==
-          0 &&
+      (Classify(code_, word.begin, word.begin + equals) &
+       (kPrefix | kCondition | kCommentBlock | kSection | kIdealEnd | kFirstColumn | kEnd)) == 0 &&
       std::all_of(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(equals), IsLabelChar)) {
     info.label = {word.begin, word.begin + equals};
     info.mnemonic = {info.label.end, info.label.end + 1};

@@ -193,6 +193,8 @@ TEST(SasmDialects, KnowTheirWords) {
       {"MASM PROTO", "WndProc PROTO :DWORD,:DWORD\n", Spaces(), "WndProc PROTO   :DWORD, :DWORD\n"},
       {"MASM name=value", "count=5\nmax= 10\nmin =0\n", Spaces(),
        "count   =       5\nmax     =       10\nmin     =       0\n"},
+      {"MASM name=value whose name, spaced, would be a directive of its own",
+       "macro=1\nproc=2\n", Spaces(), "        macro=1\n        proc=2\n"},
       {"a variable named like a listing word", "page db 0\n", Spaces(), "page    db      0\n"},
       {"MASM data of a type named like x86inc's const", "c CONST <>\n", Spaces(),
        "c       CONST   <>\n"},
