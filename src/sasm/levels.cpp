@@ -109,6 +109,8 @@ void Levels::Structure(std::span<HeldLine> lines, const HeldText& text, bool who
     std::uint32_t frame = top;
     Step step = Step::kNone;
     if (!StandsAlone(held.info.kind)) {
+      // Read as a field first: its nesting step is that of the line as it will be read again.
+      ReadAsField(frames_[top], line, held);
       step = StepOf(held, line, whole);
     } else {
       level_of_.push_back(0);
@@ -122,7 +124,6 @@ void Levels::Structure(std::span<HeldLine> lines, const HeldText& text, bool who
     };
     switch (step) {
       case Step::kNone:
-        ReadAsField(frames_[top], line, held);
         note_tells();
         break;
       case Step::kOpen: {

@@ -520,6 +520,8 @@ TEST(SasmAuthorsPlan, ItsOwnOutputTellsTheSamePlan) {
        Nested(2, TabStops(13, 6, 18, 31))},
       {"a line too long to hold under a conditional, the mnemonic column short of a tab stop",
        " if DE1\n.halt\n", TabStops(3, 1, 1, 9), Limits{.block_lines = 4, .long_line = 4}},
+      {"a structure's field whose type is a word that closes a body",
+       "STRUC\nr\n w\tENDP\nC\th\n", WidthOne(Columns(17, 21, 37))},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
