@@ -34,6 +34,7 @@ struct HeldLine {
   bool comment_near = false;    // its comment stood right after its code, four columns at most
   bool ideal = false;           // it stands in TASM's IDEAL mode
   bool after_comma = false;     // the line above ended in a comma
+  bool read_as_field = false;   // read again as a structure's field once its window was read
 };
 
 /// The input from the first of a run of held lines on, in which each finds its text by its place.

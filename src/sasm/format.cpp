@@ -155,10 +155,11 @@ bool Formatter::State::StartLongLine(Position begin, std::size_t size, bool comp
     context.continues = Continues::kNo;
   }
   Flush(out);
-  ChangeCase(begin, size, info, true);
   long_line_is_padding = StartsPadding(head);
+  // Its words change case as the levels read it: in a structure, as a field.
   const Column indent =
       window.LongLineIndent(head, info, context.ideal, above == Continues::kComma);
+  ChangeCase(begin, size, info, true);
   after_blank = false;
   long_line.Begin(reader.Text(begin, size), complete, info, context, indent, carry, out);
   counted = line_content = next_try = 0;
@@ -230,8 +231,18 @@ bool Formatter::State::ContentFull() {
 
 void Formatter::State::Flush(std::string& out) {
   if (!lines.empty()) {
-    window.LayOut(lines, HeldText(reader.From(lines.front().begin), lines.front().begin), carry,
-                  out);
+    const HeldText text(reader.From(lines.front().begin), lines.front().begin);
+    window.ReadLevels(lines, text);
+    if (layout.letter_case != Layout::LetterCase::kKeep) {
+      // A line read again as a field changes case as a field: so it reads when formatted again.
+      LetterCaser fields(layout.letter_case);
+      for (const HeldLine& held : lines) {
+        if (held.read_as_field) {
+          fields.Change({reader.Mutable(held.begin), held.size}, held.info, false);
+        }
+      }
+    }
+    window.LayOut(lines, text, carry, out);
     lines.clear();
   }
   counted_lines = held_content = held_bytes = 0;

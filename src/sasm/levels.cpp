@@ -56,6 +56,7 @@ void Levels::ReadAsField(const Frame& frame, std::string_view line, HeldLine& he
   DescribeLine(LineBytes(line), context, layout_.tab_width, field);
   field.field = !field.label.Empty() && !field.first_column;
   info = field;
+  held.read_as_field = true;
 }
 
 void Levels::StandWithOpener(const Frame& frame, LineInfo& info) {
@@ -219,7 +220,7 @@ void Levels::Carry() {
   frames_ = std::move(carried);
 }
 
-Column Levels::Next(std::string_view head, const LineInfo& info, bool ideal, bool after_comma,
+Column Levels::Next(std::string_view head, LineInfo& info, bool ideal, bool after_comma,
                     Column mnemonic) {
   HeldLine held;
   held.size = head.size();
@@ -231,6 +232,7 @@ Column Levels::Next(std::string_view head, const LineInfo& info, bool ideal, boo
   // Known from the line itself when it tells, else as its parent stands.
   Shift({&held, 1}, text, {&mnemonic, 1});
   Carry();
+  info = held.info;
   return held.indent;
 }
 

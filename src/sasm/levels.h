@@ -49,10 +49,11 @@ class Levels {
   /// True if line I of the window stands in the body of a structure.
   [[nodiscard]] bool InStructure(std::size_t i) const { return frames_[frame_of_[i]].structure; }
 
-  /// The indent of a line too long to hold, whose beginning HEAD is, of which INFO tells, laid out
-  /// with the mnemonic column MNEMONIC; moves the levels on.
-  [[nodiscard]] Column Next(std::string_view head, const LineInfo& info, bool ideal,
-                            bool after_comma, Column mnemonic);
+  /// The indent of a line too long to hold, whose beginning HEAD is, of which INFO tells (read
+  /// again as a field in a structure), laid out with the mnemonic column MNEMONIC; moves the levels
+  /// on.
+  [[nodiscard]] Column Next(std::string_view head, LineInfo& info, bool ideal, bool after_comma,
+                            Column mnemonic);
 
  private:
   static constexpr std::uint32_t kNone = ~std::uint32_t{0};

@@ -179,7 +179,6 @@ void WindowLayout::LearnColumns(std::span<HeldLine> lines, const HeldText& text)
 
 void WindowLayout::LayOut(std::span<HeldLine> lines, const HeldText& text, Carry& carry,
                           std::string& out) {
-  levels_.Structure(lines, text);
   FindBlocks(lines);
   LearnMnemonics(lines);
   levels_.Shift(lines, text, mnemonics_);
@@ -204,7 +203,7 @@ void WindowLayout::LayOut(std::span<HeldLine> lines, const HeldText& text, Carry
   }
 }
 
-Column WindowLayout::LongLineIndent(std::string_view head, const LineInfo& info, bool ideal,
+Column WindowLayout::LongLineIndent(std::string_view head, LineInfo& info, bool ideal,
                                     bool after_comma) {
   return levels_.Next(head, info, ideal, after_comma, last_mnemonic_);
 }

@@ -25,13 +25,20 @@ class WindowLayout {
         levels_(layout),
         last_mnemonic_(OnStop(layout.mnemonic_column)) {}
 
-  /// Appends to OUT the LINES of one window laid out, each with its line end: runs of code lines
-  /// as blocks, the others (blank lines, page breaks, padding, COMMENT lines) alone.
+  /// Reads which bodies the LINES of a window stand in, before LayOut(): a line in a structure is
+  /// read again as a field, and marked so.
+  void ReadLevels(std::span<HeldLine> lines, const HeldText& text) {
+    levels_.Structure(lines, text);
+  }
+
+  /// Appends to OUT the LINES of one window, read by ReadLevels(), laid out, each with its line
+  /// end: runs of code lines as blocks, the others (blank lines, page breaks, padding, COMMENT
+  /// lines) alone.
   void LayOut(std::span<HeldLine> lines, const HeldText& text, Carry& carry, std::string& out);
 
   /// The columns a line too long to hold, of which INFO tells, is nested; moves the levels on.
   /// IDEAL in TASM's IDEAL mode, AFTER_COMMA when the line above ended in a comma.
-  [[nodiscard]] Column LongLineIndent(std::string_view head, const LineInfo& info, bool ideal,
+  [[nodiscard]] Column LongLineIndent(std::string_view head, LineInfo& info, bool ideal,
                                       bool after_comma);
 
  private:

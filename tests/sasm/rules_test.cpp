@@ -193,8 +193,8 @@ TEST(SasmDialects, KnowTheirWords) {
       {"MASM PROTO", "WndProc PROTO :DWORD,:DWORD\n", Spaces(), "WndProc PROTO   :DWORD, :DWORD\n"},
       {"MASM name=value", "count=5\nmax= 10\nmin =0\n", Spaces(),
        "count   =       5\nmax     =       10\nmin     =       0\n"},
-      {"MASM name=value whose name, spaced, would be a directive of its own",
-       "macro=1\nproc=2\n", Spaces(), "        macro=1\n        proc=2\n"},
+      {"MASM name=value whose name, spaced, would be a directive of its own", "macro=1\nproc=2\n",
+       Spaces(), "        macro=1\n        proc=2\n"},
       {"a variable named like a listing word", "page db 0\n", Spaces(), "page    db      0\n"},
       {"MASM data of a type named like x86inc's const", "c CONST <>\n", Spaces(),
        "c       CONST   <>\n"},
@@ -397,6 +397,14 @@ TEST(SasmLetterCase, ChangesKnownWordsOnly) {
        "        vaeskeygenassist  xmm31, xmm0, 8AH\n"
        "        movsxd            r8, dword ptr [r8d+ecx]\n"
        "        push              Xmm01\n        mov               eax, eax\n"},
+      // Read first as an instruction, "count ENDP" is read again as a field once the structure
+      // is known, and so when formatted again: its directive changes as a field's, even in a line
+      // too long to hold.
+      {"a structure's fields, read as fields once the structure is known",
+       "STRUC Point\n  count ENDP\nENDS\n", Cased(Case::kLower),
+       "struc Point\ncount   endp\n        ends\n"},
+      {"a structure's field too long to hold", "STRUC\nece on", Cased(Case::kLower),
+       "struc\nece     on\n", Limits{.long_line = 4}},
   };
   ExpectLayouts(cases);
 }
@@ -520,8 +528,8 @@ TEST(SasmAuthorsPlan, ItsOwnOutputTellsTheSamePlan) {
        Nested(2, TabStops(13, 6, 18, 31))},
       {"a line too long to hold under a conditional, the mnemonic column short of a tab stop",
        " if DE1\n.halt\n", TabStops(3, 1, 1, 9), Limits{.block_lines = 4, .long_line = 4}},
-      {"a structure's field whose type is a word that closes a body",
-       "STRUC\nr\n w\tENDP\nC\th\n", WidthOne(Columns(17, 21, 37))},
+      {"a structure's field whose type is a word that closes a body", "STRUC\nr\n w\tENDP\nC\th\n",
+       WidthOne(Columns(17, 21, 37))},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
