@@ -51,6 +51,7 @@ void WindowLayout::LearnMnemonics(std::span<const HeldLine> lines) {
   for (std::size_t b = 0; b < blocks_.size(); ++b) {
     Tally& tally = tallies_[b];
     tally.Clear();
+    std::uint32_t unplaced = 0;  // lines that stood in the first column, and tell no column
     for (std::size_t i = blocks_[b].begin; i < blocks_[b].end; ++i) {
       if (!TellsMnemonic(lines[i])) {
         continue;
@@ -59,13 +60,15 @@ void WindowLayout::LearnMnemonics(std::span<const HeldLine> lines) {
       const Column column = lines[i].info.code_column - levels_.KnownShift(i);
       if (base && column > 0) {
         tally.Add(OnStop(column));
+      } else if (base) {
+        ++unplaced;
       }
     }
     // A block of its own tells the file its column with all its lines, as its output will: read
     // again, the same file's column comes out.
     blocks_[b].mnemonic = OwnMnemonicColumn(tally);
     if (blocks_[b].mnemonic >= 0) {
-      window.Add(blocks_[b].mnemonic, static_cast<std::uint32_t>(tally.Total()));
+      window.Add(blocks_[b].mnemonic, static_cast<std::uint32_t>(tally.Total()) + unplaced);
     } else {
       window.Add(tally);
     }
