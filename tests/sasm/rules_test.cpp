@@ -530,6 +530,8 @@ TEST(SasmAuthorsPlan, ItsOwnOutputTellsTheSamePlan) {
        " if DE1\n.halt\n", TabStops(3, 1, 1, 9), Limits{.block_lines = 4, .long_line = 4}},
       {"a structure's field whose type is a word that closes a body", "STRUC\nr\n w\tENDP\nC\th\n",
        WidthOne(Columns(17, 21, 37))},
+      {"a block of its own with a line in the first column, beside short blocks that disagree",
+       "\tg\n\th\n\n\tr\n\n  x\n  x\n  m\n6\n", WidthOne(Columns(17, 21, 37))},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
