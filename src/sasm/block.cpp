@@ -374,8 +374,11 @@ void BlockLayout::Gather(std::span<const HeldLine> lines, const Columns& base, E
     if (!info.label.Empty() && info.group != Group::kInstruction && info.mnemonic_padded) {
       evidence.definition.Add(info.mnemonic_column - held.input_indent);
     }
-    // x86inc's "const name," notes no column for its directive, whose operands tell none.
+    // A directive one blank after its name stood where the name pushed it, and may stand
+    // elsewhere once the names' column is set: its operands tell no column. Nor do those of
+    // x86inc's "const name,", whose directive's column is not noted.
     if (info.operands.Empty() || !AtColumn(info, columns.MnemonicOf(info)) ||
+        (!info.label.Empty() && info.group != Group::kInstruction && !info.mnemonic_padded) ||
         !info.label2.Empty()) {
       continue;
     }

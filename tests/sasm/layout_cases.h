@@ -38,9 +38,9 @@ inline Layout TabStops(int width, int mnemonic, int operand, int comment) {
   return layout;
 }
 
-/// LAYOUT with tabs one column wide, in the input, and in the output if it writes them.
-inline Layout WidthOne(Layout layout) {
-  layout.tab_width = 1;
+/// LAYOUT with tabs WIDTH columns wide, in the input, and in the output if it writes them.
+inline Layout TabWidth(int width, Layout layout) {
+  layout.tab_width = width;
   return layout;
 }
 

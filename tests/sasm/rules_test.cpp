@@ -20,8 +20,8 @@ using layouts::Spaces;
 using layouts::Squeezed;
 using layouts::Tabs;
 using layouts::TabStops;
+using layouts::TabWidth;
 using layouts::UpTo;
-using layouts::WidthOne;
 using Case = Layout::LetterCase;
 
 TEST(SasmBytes, OnlyBlanksAndTabsChange) {
@@ -238,8 +238,10 @@ TEST(SasmTables, AlignedOperandsMoveAsAWhole) {
        "        db       1, 'a\tb'\n        db      10, 'c'\n"},
       {"a line whose field ends there by chance is no part of it",
        "hWnd HWND ?\ntable db  1,  2\n      db 16, 32\n", Spaces(),
-       // The operands stay where the table's author padded them.
-       "hWnd    HWND ?\ntable   db   1,  2\n        db  16, 32\n"},
+       // The table keeps the shape its author padded; the name's "?" lines up with none of it.
+       // Its directives stood where the names pushed them, so the operands take the options'
+       // column.
+       "hWnd    HWND    ?\ntable   db       1,  2\n        db      16, 32\n"},
       {"single operands lined up with the commas", "    add     srcq, 16\n    dec       hd\n",
        Spaces(), "        add     srcq, 16\n        dec       hd\n"},
       {"commas in one column by chance make no table", "mov ax,  bx\nmov cx, dx\n", Spaces(),
@@ -519,19 +521,21 @@ TEST(SasmAuthorsPlan, ItsOwnOutputTellsTheSamePlan) {
        "%define  'x' ,1;note three\n\tstart:times\t ;note four\n",
        Nested(3, Tabs())},
       {"a short block beside one of its own, each with a line in the other's column, tab width 1",
-       "\ts\n\to\n\n  x\n  m\n x\n  m\n", WidthOne(Columns(17, 21, 37))},
+       "\ts\n\to\n\n  x\n  m\n x\n  m\n", TabWidth(1, Columns(17, 21, 37))},
       {"x86inc's const whose directive is pushed right by the mnemonic column",
        "const o,db 2\nnop\n", Columns(17, 21, 37)},
       {"a member of a right-aligned table, padded past the operand column its block keeps",
-       "virtat 0\n  end   v 1\n\tstack\t800h\n", WidthOne(Columns(17, 21, 37))},
+       "virtat 0\n  end   v 1\n\tstack\t800h\n", TabWidth(1, Columns(17, 21, 37))},
       {"a word that means what it does only in the first column, in a body, with -nest", "{\norg\n",
        Nested(2, TabStops(13, 6, 18, 31))},
       {"a line too long to hold under a conditional, the mnemonic column short of a tab stop",
        " if DE1\n.halt\n", TabStops(3, 1, 1, 9), Limits{.block_lines = 4, .long_line = 4}},
       {"a structure's field whose type is a word that closes a body", "STRUC\nr\n w\tENDP\nC\th\n",
-       WidthOne(Columns(17, 21, 37))},
+       TabWidth(1, Columns(17, 21, 37))},
+      {"a field whose directive the names push right, and one padded to its column",
+       "STRUC\n  row\tw\t?\n,  e ,\n", Nested(1, TabWidth(6, Columns(11, 11, 29)))},
       {"a block of its own with a line in the first column, beside short blocks that disagree",
-       "\tg\n\th\n\n\tr\n\n  x\n  x\n  m\n6\n", WidthOne(Columns(17, 21, 37))},
+       "\tg\n\th\n\n\tr\n\n  x\n  x\n  m\n6\n", TabWidth(1, Columns(17, 21, 37))},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
