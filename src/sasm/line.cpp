@@ -48,7 +48,8 @@ bool Describe(const LineBytes& bytes, bool complete, LineContext& context, int t
   const LineContext above = context;
   context.continues = Continues::kNo;
   if (above.comment_delimiter != 0) {
-    info.kind = LineKind::kVerbatim;
+    // The padding that ends an old MS-DOS file is copied as it is, in a COMMENT block too.
+    info.kind = StartsPadding(line) ? LineKind::kBinary : LineKind::kVerbatim;
     if (line.find(above.comment_delimiter) != std::string_view::npos) {
       context.comment_delimiter = 0;
     }

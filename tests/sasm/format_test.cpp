@@ -684,6 +684,8 @@ TEST(SasmProperties, PaddingAtTheEndGetsNoLineEnd) {
     }
     EXPECT_EQ(FormatText(output, Spaces(), limits), output);
   }
+  // In a COMMENT block that is never closed, blanks after it stay too.
+  EXPECT_EQ(FormatText("COMMENT ~\r\n\x1A  ", Spaces(), limits), "COMMENT ~\r\n\x1A  ");
 }
 
 TEST(SasmProperties, PiecesOfManyLinesGiveTheSameText) {
