@@ -44,8 +44,10 @@ void Levels::ReadAsField(const Frame& frame, std::string_view line, HeldLine& he
       !info.first_column) {
     info.field = true;  // its label, with a colon or not, names a field
   }
+  // A prefix may be a field's name ("lock dd ?", "rep = 1"), whatever it was read to prefix.
   if (!frame.structure || info.kind != LineKind::kCode || !info.label.Empty() ||
-      info.group != Group::kInstruction || (info.operands.Empty() && info.prefix.Empty())) {
+      (info.group != Group::kInstruction && info.prefix.Empty()) ||
+      (info.operands.Empty() && info.prefix.Empty())) {
     return;
   }
   LineContext context;

@@ -269,10 +269,12 @@ void FieldSplitter::SplitSecondWord(LineInfo& info, Span second, unsigned kinds)
   const std::string_view text = Text(second);
   const unsigned second_kinds = KindsOf(second);
   const Span after_second = {SkipBlanks(second.end), code_.size()};
-  // In a structure, "lock MUTEX ?" is a field named lock.
+  // In a structure, "lock MUTEX ?" is a field named lock, and "rep = 1" or "rep =1" a constant.
   const bool field_named_prefix =
-      in_structure_ && (second_kinds & kNamesLabel) == 0 &&
-      (Lookup(Ask::kMnemonicCase, code_, second.begin, second.end).recase & kRecaseMnemonic) == 0;
+      in_structure_ &&
+      (text[0] == '=' || ((second_kinds & kNamesLabel) == 0 &&
+                          (Lookup(Ask::kMnemonicCase, code_, second.begin, second.end).recase &
+                           kRecaseMnemonic) == 0));
   if ((kinds & kPrefix) != 0 && !field_named_prefix) {
     info.prefix = info.mnemonic;
     info.mnemonic = second;

@@ -534,6 +534,8 @@ TEST(SasmAuthorsPlan, ItsOwnOutputTellsTheSamePlan) {
        TabWidth(1, Columns(17, 21, 37))},
       {"a field whose directive the names push right, and one padded to its column",
        "STRUC\n  row\tw\t?\n,  e ,\n", Nested(1, TabWidth(6, Columns(11, 11, 29)))},
+      {"a structure's constant named like a prefix", "STRUC\nrep\t=s\n",
+       Nested(1, TabWidth(6, Columns(11, 11, 29)))},
       {"a block of its own with a line in the first column, beside short blocks that disagree",
        "\tg\n\th\n\n\tr\n\n  x\n  x\n  m\n6\n", TabWidth(1, Columns(17, 21, 37))},
   };
