@@ -40,7 +40,7 @@ Tally::Top Tally::Most() const {
 
 Column FileColumn(const Tally& window) {
   const Tally::Top top = window.Most();
-  return top.count >= 3 && top.count * 2 > window.Total() ? top.column : -1;
+  return top.count >= 3 && top.count * 3 > window.Total() ? top.column : -1;
 }
 
 Column OwnMnemonicColumn(const Tally& block) {

@@ -37,7 +37,8 @@ class Tally {
 };
 
 /// Rule 1: the column of the file (the window) for a field, when its author kept one: at least
-/// three lines, and more than half of those that tell, put the field there. -1 when none.
+/// three lines, more than a third of those that tell and as many as in any other, put the field
+/// there (the leftmost of a tie: a file may mix two plans). -1 when none.
 [[nodiscard]] Column FileColumn(const Tally& window);
 
 /// Rule 1: the mnemonic column of a block of its own, where at least three of its lines and two
