@@ -41,6 +41,8 @@ enum WordKind : unsigned {
   kPointer = 131072,      // ptr: "word ptr x" sizes an operand
   kMacro = 262144,        // macro: FASM's "macro NAME" defines NAME whatever word it is
   kFalseIf = 524288,      // if, %if: "if 0" opens a body never assembled, a comment
+  kNasmIf = 1048576,      // %if, %else, %endif: NASM's conditionals, the only words of its
+                          // preprocessor that count in a body never assembled
 };
 
 /// The kinds that words share, not those of one word's own rule.

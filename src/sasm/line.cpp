@@ -15,14 +15,18 @@ bool StepsAsWritten(const WordFacts& facts) {
 }
 
 /// How the line whose text is TEXT moves the depth of the conditionals open in a body never
-/// assembled: 1 when it opens one, -1 when it closes one. Only NASM's words count in NASM's
-/// ("%if 0"), only the others in MASM's and FASM's ("if 0"): the rest of the body is prose.
+/// assembled: 1 when it opens one, -1 when it closes one. Only NASM's conditionals count in NASM's
+/// ("%if 0"; not "%macro" or "%endrep"), only the others in MASM's and FASM's ("if 0"): the rest of
+/// the body is prose.
 int FalseBodyStep(std::string_view text, bool nasm) {
   const std::string_view word = text.substr(0, WordEnd(text));
   if (word.empty() || (word[0] == '%') != nasm) {
     return 0;
   }
   const WordFacts facts = AsWrittenFacts(word);
+  if (nasm && (facts.kinds & kNasmIf) == 0) {
+    return 0;
+  }
   Step step = StepsAsWritten(facts) ? facts.step : Step::kNone;
   if (facts.at == StepAt::kBeforeName) {
     // FASM's "end if" closes what "if" opens.
