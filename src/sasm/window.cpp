@@ -80,7 +80,6 @@ void WindowLayout::LearnMnemonics(std::span<const HeldLine> lines) {
     block.mnemonic = OnStop(block.mnemonic >= 0 ? block.mnemonic : fallback);
     std::fill(mnemonics_.begin() + static_cast<std::ptrdiff_t>(block.begin),
               mnemonics_.begin() + static_cast<std::ptrdiff_t>(block.end), block.mnemonic);
-    last_mnemonic_ = block.mnemonic;
   }
 }
 
@@ -208,7 +207,8 @@ void WindowLayout::LayOut(std::span<HeldLine> lines, const HeldText& text, Carry
 
 Column WindowLayout::LongLineIndent(std::string_view head, LineInfo& info, bool ideal,
                                     bool after_comma) {
-  return levels_.Next(head, info, ideal, after_comma, last_mnemonic_);
+  // Its mnemonic goes to the options' column, which its body's indentation is learned from.
+  return levels_.Next(head, info, ideal, after_comma, OnStop(layout_.mnemonic_column));
 }
 
 void WindowLayout::WriteAlone(const HeldLine& held, const HeldText& text, Carry& carry,

@@ -19,11 +19,7 @@ namespace sasm {
 /// window, the columns are learned anew in each.
 class WindowLayout {
  public:
-  explicit WindowLayout(const Layout& layout)
-      : layout_(layout),
-        block_(layout),
-        levels_(layout),
-        last_mnemonic_(OnStop(layout.mnemonic_column)) {}
+  explicit WindowLayout(const Layout& layout) : layout_(layout), block_(layout), levels_(layout) {}
 
   /// Reads which bodies the LINES of a window stand in, before LayOut(): a line in a structure is
   /// read again as a field, and marked so.
@@ -90,7 +86,6 @@ class WindowLayout {
   std::vector<Column> mnemonics_;   // of each line, its block's mnemonic column
   std::vector<Evidence> evidence_;  // of each block
   std::vector<Kept> kept_;          // of each block
-  Column last_mnemonic_;  // the mnemonic column of the last block, for a long line; as written
 };
 
 }  // namespace sasm

@@ -537,6 +537,10 @@ TEST(SasmAuthorsPlan, ItsOwnOutputTellsTheSamePlan) {
        TabWidth(1, Columns(17, 21, 37))},
       {"a field whose directive the names push right, and one padded to its column",
        "STRUC\n  row\tw\t?\n,  e ,\n", Nested(1, TabWidth(6, Columns(11, 11, 29)))},
+      {"a line too long to hold that tells its body's indentation, the block's mnemonic column "
+       "not the options'",
+       "\tm\n\tt\n\t.if\nname_buffamac\n", TabStops(12, 17, 21, 37),
+       Limits{.block_lines = 4, .block_bytes = 56, .long_line = 12}},
       {"a structure's constant named like a prefix", "STRUC\nrep\t=s\n",
        Nested(1, TabWidth(6, Columns(11, 11, 29)))},
       {"a block of its own with a line in the first column, beside short blocks that disagree",
