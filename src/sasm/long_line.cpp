@@ -18,6 +18,7 @@ void LongLine::Begin(std::string_view head, bool complete, const LineInfo& info,
   continues_ = context.continues;
   if (info.kind == LineKind::kBinary) {
     part_ = Part::kBinary;
+    delimiter_ = context.comment_delimiter;  // padding in a COMMENT block may end it
     out.append(head);
     return;
   }
@@ -61,17 +62,22 @@ void LongLine::Begin(std::string_view head, bool complete, const LineInfo& info,
   empty_ = writer.Empty();
 }
 
+void LongLine::NoteDelimiter(std::string_view piece) {
+  delimiter_seen_ =
+      delimiter_seen_ || (delimiter_ != '\0' && piece.find(delimiter_) != std::string_view::npos);
+}
+
 void LongLine::Feed(std::string_view piece, Carry& carry, std::string& out) {
   LineWriter writer(out, layout_, column_, empty_);
   switch (part_) {
     case Part::kNone:
       break;
     case Part::kBinary:
+      NoteDelimiter(piece);
       writer.Append(piece);
       break;
     case Part::kVerbatim:
-      delimiter_seen_ = delimiter_seen_ ||
-                        (delimiter_ != '\0' && piece.find(delimiter_) != std::string_view::npos);
+      NoteDelimiter(piece);
       text_.Write(piece, writer);
       break;
     case Part::kComment:
@@ -114,12 +120,13 @@ void LongLine::End(std::string_view line_end, LineContext& context, Carry& carry
       break;
     case Part::kVerbatim:
       text_.Finish(writer, false);
+      [[fallthrough]];
+    case Part::kBinary:
       if (delimiter_seen_) {
         context.comment_delimiter = '\0';
       }
       carry.comment_input = -1;
       break;
-    case Part::kBinary:
     case Part::kNone:
       carry.comment_input = -1;
       break;

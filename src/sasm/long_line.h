@@ -43,6 +43,9 @@ class LongLine {
   /// Writes PIECE of the code after its first fields.
   void WriteCode(std::string_view piece, LineWriter& writer);
 
+  /// Notes whether PIECE of a line in a COMMENT block holds the delimiter that ends the block.
+  void NoteDelimiter(std::string_view piece);
+
   /// Ends the code; ENDS_IN_QUOTE when it ends inside a string, whose blanks it keeps.
   void EndCode(bool ends_in_quote, LineWriter& writer);
 

@@ -686,6 +686,17 @@ TEST(SasmProperties, PaddingAtTheEndGetsNoLineEnd) {
   }
   // In a COMMENT block that is never closed, blanks after it stay too.
   EXPECT_EQ(FormatText("COMMENT ~\r\n\x1A  ", Spaces(), limits), "COMMENT ~\r\n\x1A  ");
+  // Padding in a COMMENT block that holds its delimiter ends the block, whether the line is held
+  // or written as it arrives, in pieces that leave the delimiter for later.
+  const std::string comment = "COMMENT ~\n\x1A" + std::string(100, 'x') + "~\n mov ax,1\n";
+  Formatter formatter(Spaces(), limits);
+  std::string output;
+  for (std::size_t at = 0; at < comment.size(); at += 7) {
+    formatter.Feed(std::string_view(comment).substr(at, 7), output);
+  }
+  formatter.Finish(output);
+  EXPECT_TRUE(output.ends_with("~\n        mov     ax, 1\n")) << output;
+  EXPECT_EQ(output, FormatText(comment, Spaces(), limits));
 }
 
 TEST(SasmProperties, PiecesOfManyLinesGiveTheSameText) {
