@@ -832,9 +832,12 @@ void BlockLayout::LayOut(std::span<const HeldLine> lines, const HeldText& text, 
     return;
   }
   comment_needs_ = needs_[0];
-  columns.comment = KeepOrWiden(needs_[0], kept.comment, base.comment, true);
-  if (kept.comment >= 0 && !PadsComment(lines, text, columns.comment)) {
-    // Kept, the column would stand where no comment is padded to it, and not tell itself again.
+  Column kept_comment = kept.comment;
+  columns.comment = KeepOrWiden(needs_[0], kept_comment, base.comment, true);
+  if (kept_comment >= 0 && !PadsComment(lines, text, columns.comment)) {
+    // Kept, the column would stand where no comment is padded to it, and not tell itself again:
+    // the block keeps none.
+    kept_comment = -1;
     columns.comment = KeepOrWiden(comment_needs_, -1, base.comment, true);
   }
   // Whether the end-of-line comments, three or more and some after instructions or data, all
@@ -876,7 +879,7 @@ void BlockLayout::LayOut(std::span<const HeldLine> lines, const HeldText& text, 
     if (info.kind == LineKind::kComment && input > 0) {
       bool exact = false;
       const Column column =
-          CommentLineColumn(lines, text, i, input, own, kept.comment, carry, exact);
+          CommentLineColumn(lines, text, i, input, own, kept_comment, carry, exact);
       if (exact) {
         writer.MoveExactlyTo(column);
       } else {
@@ -884,7 +887,7 @@ void BlockLayout::LayOut(std::span<const HeldLine> lines, const HeldText& text, 
       }
       carry.comment_input = input;
       carry.comment_output = writer.Now();
-    } else if (const Column near = NearComment(lines[i], kept.comment, one_column); near >= 0) {
+    } else if (const Column near = NearComment(lines[i], kept_comment, one_column); near >= 0) {
       // One that touched its label stays so: its author kept it in a column that way.
       if (lines[i].comment_input != lines[i].code_end) {
         writer.MoveExactlyTo(std::max(near, writer.Now() + 1));
