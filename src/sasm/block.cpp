@@ -374,11 +374,13 @@ void BlockLayout::Gather(std::span<const HeldLine> lines, const Columns& base, E
     if (!info.label.Empty() && info.group != Group::kInstruction && info.mnemonic_padded) {
       evidence.definition.Add(info.mnemonic_column - held.input_indent);
     }
-    // A directive one blank after its name stood where the name pushed it, and may stand
-    // elsewhere once the names' column is set: its operands tell no column. Nor do those of
-    // x86inc's "const name,", whose directive's column is not noted.
-    if (info.operands.Empty() || !AtColumn(info, columns.MnemonicOf(info)) ||
-        (!info.label.Empty() && info.group != Group::kInstruction && !info.mnemonic_padded) ||
+    // A directive one blank after its name, off the directive column, stood where the name
+    // pushed it, and may stand elsewhere once the names' column is set: its operands tell no
+    // column. Nor do those of x86inc's "const name,", whose directive's column is not noted.
+    const bool pushed = !info.label.Empty() && info.group != Group::kInstruction &&
+                        !info.mnemonic_padded &&
+                        info.mnemonic_column - held.input_indent != columns.definition;
+    if (info.operands.Empty() || !AtColumn(info, columns.MnemonicOf(info)) || pushed ||
         !info.label2.Empty()) {
       continue;
     }

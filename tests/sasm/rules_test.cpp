@@ -544,6 +544,8 @@ TEST(SasmAuthorsPlan, ItsOwnOutputTellsTheSamePlan) {
       {"a comment line under operands, in a comment column that no comment of the block keeps",
        "if\n\tcks:Wcell g\n\t\t\t\t\t;\n\tEXTRN\tTOat every cell gets\t\t;\n",
        Nested(2, TabStops(5, 6, 18, 31))},
+      {"a directive padded to its operands' column that its name comes to reach",
+       "G\tequ\nROW_BYT)ES\t=\ta\n", Nested(1, TabWidth(6, Columns(11, 11, 29)))},
       {"a structure's constant named like a prefix", "STRUC\nrep\t=s\n",
        Nested(1, TabWidth(6, Columns(11, 11, 29)))},
       {"a block of its own with a line in the first column, beside short blocks that disagree",
