@@ -678,18 +678,18 @@ void BlockLayout::FindTables(const Columns& columns) {
   }
 }
 
-Column BlockLayout::NearComment(const HeldLine& held, Column kept, bool one_column) const {
+Column BlockLayout::NearComment(const HeldLine& held, Column kept, bool one_column,
+                                Column code_end) const {
   // One that stood in the block's comment column goes with the block's (kept, with -nest, from
   // the line's level), and so does one that stood in one column with all the block's comments.
   if (!KeepsCommentNear(held, layout_) || one_column ||
       (kept >= 0 && held.comment_input - (layout_.nest > 0 ? held.indent : 0) == kept)) {
     return -1;
   }
-  // A preprocessor line stays as written, its comment too; a label moves to the first column,
-  // its comment as far right of it as it stood.
-  const LineInfo& info = held.info;
-  return info.kind == LineKind::kAsWritten ? held.comment_input
-                                           : info.name_width + (held.comment_input - held.code_end);
+  // A preprocessor line stays as written, its comment too; a label moves (to the first column, or
+  // a field's with its body), its comment as far right of it as it stood.
+  return held.info.kind == LineKind::kAsWritten ? held.comment_input
+                                                : code_end + (held.comment_input - held.code_end);
 }
 
 Column BlockLayout::CommentAfterCode(const HeldLine& held, std::string_view line, Column code_end,
@@ -889,7 +889,8 @@ void BlockLayout::LayOut(std::span<const HeldLine> lines, const HeldText& text, 
       }
       carry.comment_input = input;
       carry.comment_output = writer.Now();
-    } else if (const Column near = NearComment(lines[i], kept_comment, one_column); near >= 0) {
+    } else if (const Column near = NearComment(lines[i], kept_comment, one_column, code.column);
+               near >= 0) {
       // One that touched its label stays so: its author kept it in a column that way.
       if (lines[i].comment_input != lines[i].code_end) {
         writer.MoveExactlyTo(std::max(near, writer.Now() + 1));

@@ -201,10 +201,12 @@ class BlockLayout {
   };
 
   /// Rule 4: the column where the comment of HELD stays near its code, as its author put it: a
-  /// preprocessor line's where it stood, a label's as far right of it as it stood; -1 unless it
-  /// stood short of the layout's comment column, and not in the block's KEPT one.
-  /// ONE_COLUMN when all the end-of-line comments of the block, three or more, stood in one column.
-  [[nodiscard]] Column NearComment(const HeldLine& held, Column kept, bool one_column) const;
+  /// preprocessor line's where it stood, a label's as far right of it (written to end at CODE_END)
+  /// as it stood; -1 unless it stood short of the layout's comment column, and not in the block's
+  /// KEPT one. ONE_COLUMN when all the end-of-line comments of the block, three or more, stood in
+  /// one column.
+  [[nodiscard]] Column NearComment(const HeldLine& held, Column kept, bool one_column,
+                                   Column code_end) const;
 
   /// Rule 2: the column where the comment of HELD, whose code ends at CODE_END in the output,
   /// stays as far from its code as it stood, because the block's comment COLUMN is more than 24

@@ -546,6 +546,8 @@ TEST(SasmAuthorsPlan, ItsOwnOutputTellsTheSamePlan) {
        Nested(2, TabStops(5, 6, 18, 31))},
       {"a directive padded to its operands' column that its name comes to reach",
        "G\tequ\nROW_BYT)ES\t=\ta\n", Nested(1, TabWidth(6, Columns(11, 11, 29)))},
+      {"a field's label with a comment near it, nested as written", "STRUC\n a .\n i:       ;\n",
+       TabStops(5, 7, 19, 33)},
       {"a structure's constant named like a prefix", "STRUC\nrep\t=s\n",
        Nested(1, TabWidth(6, Columns(11, 11, 29)))},
       {"a block of its own with a line in the first column, beside short blocks that disagree",
