@@ -122,8 +122,9 @@ void WindowLayout::KeepRowsWithMnemonics(std::span<HeldLine> block, const HeldTe
       directives = directives < 0 ? column : std::min(directives, column);
     }
   }
-  Column above = -1;      // where the directive of the named table right above stood
-  Column above_end = -1;  // and where the first field of its operands ended
+  Column above = -1;          // where the directive of the named table right above stood
+  Column above_end = -1;      // and where the first field of its operands ended
+  bool above_padded = false;  // and whether a row of it was padded, as a table is
   for (HeldLine& held : block) {
     LineInfo& info = held.info;
     if (info.kind == LineKind::kComment) {
@@ -134,9 +135,11 @@ void WindowLayout::KeepRowsWithMnemonics(std::span<HeldLine> block, const HeldTe
                      (info.group == Group::kDefinition || info.group == Group::kRepeat);
     // A row of a list right under the directive of the name above, its first field ending where
     // that line's does, goes on with that name's table; the first row that does not ends it.
+    // A table shows padding: fields that end in one column by chance make none.
     const bool list = info.operands.In(text.Of(held)).find(',') != std::string_view::npos;
-    const bool in_table =
-        list && column == above && info.field_end >= 0 && info.field_end == above_end;
+    const bool padded = info.spaced || info.padded;
+    const bool in_table = list && column == above && info.field_end >= 0 &&
+                          info.field_end == above_end && (padded || above_padded);
     info.in_table = row && in_table;
     info.with_mnemonics =
         row && column > 0 && !in_table && (column < directives || column == mnemonic);
@@ -145,7 +148,10 @@ void WindowLayout::KeepRowsWithMnemonics(std::span<HeldLine> block, const HeldTe
       above = info.mnemonic_column - held.input_indent;
       above_end =
           info.operands.In(text.Of(held)).find(',') != std::string_view::npos ? info.field_end : -1;
-    } else if (!info.in_table) {
+      above_padded = padded;
+    } else if (info.in_table) {
+      above_padded = above_padded || padded;
+    } else {
       above = -1;
     }
   }

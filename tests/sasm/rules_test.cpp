@@ -548,6 +548,8 @@ TEST(SasmAuthorsPlan, ItsOwnOutputTellsTheSamePlan) {
        "G\tequ\nROW_BYT)ES\t=\ta\n", Nested(1, TabWidth(6, Columns(11, 11, 29)))},
       {"a field's label with a comment near it, nested as written", "STRUC\n a .\n i:       ;\n",
        TabStops(5, 7, 19, 33)},
+      {"a nameless row whose first field ends where the name's above does, by chance",
+       "G=110,4\ndb 16,\n", Nested(1, TabWidth(6, Columns(11, 11, 29)))},
       {"a structure's constant named like a prefix", "STRUC\nrep\t=s\n",
        Nested(1, TabWidth(6, Columns(11, 11, 29)))},
       {"a block of its own with a line in the first column, beside short blocks that disagree",
