@@ -364,22 +364,39 @@ void BlockLayout::NoteTableLefts(std::span<const HeldLine> lines, const Columns&
   }
 }
 
-void BlockLayout::Gather(std::span<const HeldLine> lines, const Columns& base, Evidence& evidence) {
+Column BlockLayout::DefinitionColumn(std::span<const HeldLine> lines, Columns& columns, Column kept,
+                                     Column base) {
+  kept_definition_ = kept;
+  FindMembers(lines, columns);
+  kept_definition_ = -1;
+  // With tabs, at the tab stop it is written at: a name that ends short of that stop fits.
+  return Start(KeepOrWiden(needs_[0], kept, base));
+}
+
+void BlockLayout::Gather(std::span<const HeldLine> lines, const Columns& base, bool alone,
+                         Evidence& evidence) {
   Columns columns = base;
   FindMembers(lines, columns);
-  NoteTableLefts(lines, columns);
   for (const std::size_t i : members_) {
     const HeldLine& held = lines[i];
     const LineInfo& info = held.info;
     if (!info.label.Empty() && info.group != Group::kInstruction && info.mnemonic_padded) {
       evidence.definition.Add(info.mnemonic_column - held.input_indent);
     }
+  }
+  // Where the names' directives will stand, as Measure() will find.
+  const Column definition =
+      DefinitionColumn(lines, columns, KeptColumn(evidence.definition, alone), base.definition);
+  NoteTableLefts(lines, columns);
+  for (const std::size_t i : members_) {
+    const HeldLine& held = lines[i];
+    const LineInfo& info = held.info;
     // A directive one blank after its name, off the directive column, stood where the name
-    // pushed it, and may stand elsewhere once the names' column is set: its operands tell no
-    // column. Nor do those of x86inc's "const name,", whose directive's column is not noted.
+    // pushed it, and will stand there again: its operands tell no column. Nor do those of
+    // x86inc's "const name,", whose directive's column is not noted.
     const bool pushed = !info.label.Empty() && info.group != Group::kInstruction &&
                         !info.mnemonic_padded &&
-                        info.mnemonic_column - held.input_indent != columns.definition;
+                        info.mnemonic_column - held.input_indent != definition;
     if (info.operands.Empty() || !AtColumn(info, columns.MnemonicOf(info)) || pushed ||
         !info.label2.Empty()) {
       continue;
@@ -409,14 +426,11 @@ void BlockLayout::Gather(std::span<const HeldLine> lines, const Columns& base, E
 Columns BlockLayout::Measure(std::span<const HeldLine> lines, const HeldText& text,
                              const Columns& base, const Kept& kept) {
   Columns columns = base;
-  kept_definition_ = kept.definition;
-  FindMembers(lines, columns);
-  kept_definition_ = -1;
+  const Column definition = DefinitionColumn(lines, columns, kept.definition, base.definition);
   if (members_.empty()) {
     return columns;
   }
-  // With tabs, at the tab stop it is written at: a name that ends short of that stop fits.
-  columns.definition = Start(KeepOrWiden(needs_[0], kept.definition, base.definition));
+  columns.definition = definition;
   // A row under the names stands with the mnemonics as well, and read again would be taken to
   // stand with them: so it does, with their operands, unless it goes on with a table.
   columns.rows_with_mnemonics = columns.definition == columns.mnemonic;

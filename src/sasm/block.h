@@ -183,8 +183,9 @@ class BlockLayout {
  public:
   explicit BlockLayout(const Layout& layout) : layout_(layout) {}
 
-  /// Adds to EVIDENCE where the fields of LINES, a block to lay out from BASE, stood.
-  void Gather(std::span<const HeldLine> lines, const Columns& base, Evidence& evidence);
+  /// Adds to EVIDENCE where the fields of LINES, a block to lay out from BASE, stood; ALONE when
+  /// the block is a line alone in its window.
+  void Gather(std::span<const HeldLine> lines, const Columns& base, bool alone, Evidence& evidence);
 
   /// Appends to OUT the LINES of one block laid out from the columns BASE, keeping the columns
   /// KEPT, each with its line end.
@@ -257,6 +258,11 @@ class BlockLayout {
   /// pads_.
   Columns Measure(std::span<const HeldLine> lines, const HeldText& text, const Columns& base,
                   const Kept& kept);
+
+  /// Notes the members of LINES (FindMembers()) and gives the column of the names' directives, from
+  /// KEPT (-1 for none) or BASE, as Measure() lays them out.
+  [[nodiscard]] Column DefinitionColumn(std::span<const HeldLine> lines, Columns& columns,
+                                        Column kept, Column base);
 
   /// Notes in members_ the lines with mnemonics that take a column, in needs_[0] what the names
   /// need, and in COLUMNS whether the block names data and structure.

@@ -173,9 +173,9 @@ void WindowLayout::LearnColumns(std::span<HeldLine> lines, const HeldText& text)
                           blocks_[b].mnemonic);
     Evidence& own = evidence_[b];
     own.Clear();
-    block_.Gather(lines.subspan(blocks_[b].begin, blocks_[b].end - blocks_[b].begin),
-                  BaseColumns(blocks_[b]), own);
     const bool alone = blocks_.size() == 1 && blocks_[b].end - blocks_[b].begin == 1;
+    block_.Gather(lines.subspan(blocks_[b].begin, blocks_[b].end - blocks_[b].begin),
+                  BaseColumns(blocks_[b]), alone, own);
     Kept& kept = kept_[b];
     kept.definition = KeptColumn(own.definition, alone);
     for (std::size_t set = 0; set < Columns::kOperandSets; ++set) {
