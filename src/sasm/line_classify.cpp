@@ -170,8 +170,14 @@ std::size_t FieldSplitter::SplitLabel(LineInfo& info) {
       ++word;
     }
     Touch(word);
+    // Made of text: a control byte makes no name, and would read otherwise off the first column.
+    const auto control = [](char c) {
+      return static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) == 0x7F;
+    };
     if (word > end + 1 && code_[word - 1] == ':' &&
-        (word == code_.size() || IsBlank(code_[word])) && code_[word - 2] != ':') {
+        (word == code_.size() || IsBlank(code_[word])) && code_[word - 2] != ':' &&
+        std::none_of(code_.begin() + static_cast<std::ptrdiff_t>(end),
+                     code_.begin() + static_cast<std::ptrdiff_t>(word), control)) {
       info.label = {begin_, word};
       return word - 1;
     }
