@@ -510,6 +510,15 @@ void BlockLayout::NoteTokens(std::string_view line, const LineInfo& info, Tokens
     blank = false;
     run = 0;
     std::size_t end = i + 1;
+    // A tab in a string or a text literal stays a tab, as wide as the column it comes to needs:
+    // what follows keeps no place.
+    if (IsQuote(c) || c == '<') {
+      const std::size_t literal_end =
+          IsQuote(c) ? SkipString(operands, i) : SkipTextLiteral(operands, i);
+      if (operands.substr(i, literal_end - i).find('\t') != std::string_view::npos) {
+        return;
+      }
+    }
     if (IsQuote(c)) {
       end = SkipString(operands, i);
       column = AdvanceColumn(column, operands.substr(i, end - i), layout_.tab_width);
