@@ -71,6 +71,25 @@ void AppendAligned(std::string_view text, Column column, int tab_width, LineWrit
   writer.Append(text.substr(copied));
 }
 
+/// The beginning of OPERANDS whose fields keep their places when AppendAligned() writes them
+/// anywhere: up to the first string or text literal that holds a tab, which stays a tab, as wide as
+/// the column it comes to needs.
+std::string_view KeepsPlaces(std::string_view operands) {
+  for (std::size_t i = 0; i < operands.size();) {
+    if (!IsQuote(operands[i]) && operands[i] != '<') {
+      ++i;
+      continue;
+    }
+    const std::size_t end =
+        IsQuote(operands[i]) ? SkipString(operands, i) : SkipTextLiteral(operands, i);
+    if (operands.substr(i, end - i).find('\t') != std::string_view::npos) {
+      return operands.substr(0, i);
+    }
+    i = end;
+  }
+  return operands;
+}
+
 // Rule 2: operands whose blanks, evened out, would make the line this much wider are kept as
 // written: a table of bytes packed by its author stays packed.
 constexpr Column kMostGrowth = 24;
@@ -487,7 +506,7 @@ Columns BlockLayout::Measure(std::span<const HeldLine> lines, const HeldText& te
 void BlockLayout::NoteTokens(std::string_view line, const LineInfo& info, Tokens& tokens) const {
   tokens.starts.clear();
   tokens.padded.clear();
-  const std::string_view operands = info.operands.In(line);
+  const std::string_view operands = KeepsPlaces(info.operands.In(line));
   Column column = info.operand_column;
   bool blank = false;  // a run of blanks or a tab stood before
   std::size_t run = 0;
@@ -510,15 +529,6 @@ void BlockLayout::NoteTokens(std::string_view line, const LineInfo& info, Tokens
     blank = false;
     run = 0;
     std::size_t end = i + 1;
-    // A tab in a string or a text literal stays a tab, as wide as the column it comes to needs:
-    // what follows keeps no place.
-    if (IsQuote(c) || c == '<') {
-      const std::size_t literal_end =
-          IsQuote(c) ? SkipString(operands, i) : SkipTextLiteral(operands, i);
-      if (operands.substr(i, literal_end - i).find('\t') != std::string_view::npos) {
-        return;
-      }
-    }
     if (IsQuote(c)) {
       end = SkipString(operands, i);
       column = AdvanceColumn(column, operands.substr(i, end - i), layout_.tab_width);

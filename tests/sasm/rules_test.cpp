@@ -556,6 +556,8 @@ TEST(SasmAuthorsPlan, ItsOwnOutputTellsTheSamePlan) {
        Nested(2, TabWidth(1, Columns(17, 21, 37)))},
       {"hand-made columns after a tab in a text literal", "w\t,\t?\nl\t<\t?\n",
        TabWidth(14, Columns(11, 15, 49))},
+      {"hand-made columns after a tab in a text literal inside a field", "w\t,\t?\nl\tx<\t?\n",
+       TabWidth(14, Columns(11, 15, 49))},
       {"a structure's constant named like a prefix", "STRUC\nrep\t=s\n",
        Nested(1, TabWidth(6, Columns(11, 11, 29)))},
       {"a block of its own with a line in the first column, beside short blocks that disagree",
