@@ -365,19 +365,26 @@ void BlockLayout::NoteTableLefts(std::span<const HeldLine> lines, const Columns&
   lefts_.assign(lines.size(), -1);
   if (ends_.size() > 1) {
     GroupTables(nullptr);
-    // Only a table whose mnemonics stood in one column tells where its operands started.
-    mixed_.assign(tables_.size(), false);
+    // A table tells where its operands started from the members whose mnemonics stood where more
+    // than half of its members' did: one off that column (after a label) tells its own.
+    stood_.resize(tables_.size());
+    for (Tally& tally : stood_) {
+      tally.Clear();
+    }
     for (const FieldEnd& end : ends_) {
       if (end.table != kNoTable) {
-        const Table& table = tables_[end.table];
-        mixed_[end.table] = mixed_[end.table] || lines[end.line].info.mnemonic_column !=
-                                                     lines[table.first->line].info.mnemonic_column;
+        stood_[end.table].Add(lines[end.line].info.mnemonic_column);
       }
     }
     for (const FieldEnd& end : ends_) {
-      if (end.table != kNoTable && tables_[end.table].members > 1 && tables_[end.table].padding &&
-          !mixed_[end.table]) {
-        lefts_[end.line] = tables_[end.table].left;
+      if (end.table == kNoTable) {
+        continue;
+      }
+      const Table& table = tables_[end.table];
+      const Tally::Top shared = stood_[end.table].Most();
+      if (table.members > 1 && table.padding && shared.count * 2 > stood_[end.table].Total() &&
+          lines[end.line].info.mnemonic_column == shared.column) {
+        lefts_[end.line] = table.left;
       }
     }
   }

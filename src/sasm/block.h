@@ -318,7 +318,7 @@ class BlockLayout {
   std::vector<Rendered> rendered_;  // each line's part of scratch_
   std::vector<Column> pads_;        // each line's pad in an aligned table, -1 outside one
   std::vector<Column> lefts_;       // each line's table's left input column, -1 outside one
-  std::vector<bool> mixed_;         // each table's mnemonics stood in more than one column
+  std::vector<Tally> stood_;        // the columns where each table's mnemonics stood
   std::vector<Column> scratch_needs_;
   std::vector<Column> comment_needs_;  // what the comments need, kept while a column is tried
   Tokens tokens_[2];
