@@ -19,6 +19,10 @@ constexpr Column kOutlierGap = 8;
 constexpr Column kFarComment = 24;
 constexpr Column kWideLine = 100;
 
+// Rule 7: the members of an aligned table stand this many lines apart at most: a line whose
+// field ends in a table's column further from all its members ended there by chance.
+constexpr std::size_t kTableGap = 3;
+
 /// True if HELD is a preprocessor line kept as written (without -nest) or a label alone, whose
 /// comment may stay near it.
 bool MayKeepCommentNear(const HeldLine& held, const Layout& layout) {
@@ -695,13 +699,38 @@ void BlockLayout::GroupTables(const Columns* columns) {
   const auto member = [&](const FieldEnd& end) {
     return end.table != kNoTable && (end.operands == tables_[end.table].left || end.shows_padding);
   };
-  for (FieldEnd& end : ends_) {
-    if (member(end)) {
+  // A table is a run of lines, kTableGap apart at most.
+  last_member_.assign(tables_.size(), kNoTable);
+  near_.assign(ends_.size(), false);
+  for (std::size_t k = 0; k < ends_.size(); ++k) {
+    if (!member(ends_[k])) {
+      continue;
+    }
+    std::size_t& last = last_member_[ends_[k].table];
+    if (last != kNoTable && ends_[k].line - ends_[last].line <= kTableGap) {
+      near_[k] = near_[last] = true;
+    }
+    last = k;
+  }
+  for (std::size_t k = 0; k < ends_.size(); ++k) {
+    if (!near_[k]) {
+      ends_[k].table = kNoTable;  // left out of its table, and not asked again
+    }
+  }
+  // Where the operands of the run started furthest left, of its members alone.
+  for (Table& table : tables_) {
+    table.left = std::numeric_limits<Column>::max();
+  }
+  for (const FieldEnd& end : ends_) {
+    if (end.table != kNoTable) {
+      tables_[end.table].left = std::min(tables_[end.table].left, end.operands);
+    }
+  }
+  for (const FieldEnd& end : ends_) {
+    if (end.table != kNoTable) {
       Table& table = tables_[end.table];
       ++table.members;
       table.padding = table.padding || end.operands > table.left || end.padded;
-    } else {
-      end.table = kNoTable;  // left out of its table, and not asked again
     }
   }
 }

@@ -327,6 +327,8 @@ class BlockLayout {
   std::vector<std::size_t> members_;  // the lines with mnemonics that take a column
   std::vector<FieldEnd> ends_;
   std::vector<Table> tables_;
+  std::vector<std::size_t> last_member_;  // while grouping, each table's last member in ends_
+  std::vector<bool> near_;                // each line of ends_ has a member of its table near
   // tables_ by a hash of their column, 1 up; 0 for none. Cleared for each block, so no wider
   // than needed: held, 2^32 lines would take far more memory than there is.
   std::vector<std::uint32_t> slots_;

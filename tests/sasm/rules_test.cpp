@@ -236,6 +236,14 @@ TEST(SasmTables, AlignedOperandsMoveAsAWhole) {
        "        db       1,  2\n        db      10,  20\n"},
       {"a tab inside a string of a table is kept", "db  1, 'a\tb'\ndb 10, 'c'\n", Spaces(),
        "        db       1, 'a\tb'\n        db      10, 'c'\n"},
+      {"lines far apart whose first fields end in one column make no table",
+       "    mov     wc.cbSize, sizeof WNDCLASSEX\n    mov     wc.style, 0\n"
+       "    mov     wc.lpfnWndProc, offset WndProc\n    push    hInst\n    pop     wc.hInstance\n"
+       "    Invoke LoadCursor, NULL, IDC_ARROW\n",
+       Spaces(),
+       "    mov     wc.cbSize, sizeof WNDCLASSEX\n    mov     wc.style, 0\n"
+       "    mov     wc.lpfnWndProc, offset WndProc\n    push    hInst\n    pop     wc.hInstance\n"
+       "    Invoke  LoadCursor, NULL, IDC_ARROW\n"},
       {"a line whose field ends there by chance is no part of it",
        "hWnd HWND ?\ntable db  1,  2\n      db 16, 32\n", Spaces(),
        // The table keeps the shape its author padded; the name's "?" lines up with none of it.
