@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <span>
 #include <thread>
@@ -572,13 +574,18 @@ void Runner::CheckSideBySide(const std::vector<std::string>& files) {
   std::vector<Events> reports(files.size());
   std::vector<std::optional<Layout>> layouts(files.size());
   std::vector<Done> done(files.size());
-  std::vector<std::atomic<bool>> finished(files.size());
-  std::atomic<std::size_t> ready{0};
+  // A mutex and a condition variable, not atomic waits: MinGW's library lost wake-ups of those,
+  // and a folder check under Windows hung now and then.
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::size_t ready = 0;                        // layouts handed over, under the mutex
+  std::vector<char> finished(files.size(), 0);  // under the mutex
   std::atomic<std::size_t> next{0};
   const auto work = [&] {
     for (std::size_t i = next++; i < files.size(); i = next++) {
-      for (std::size_t seen = ready.load(); seen <= i; seen = ready.load()) {
-        ready.wait(seen);
+      {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return ready > i; });
       }
       try {
         if (layouts[i]) {
@@ -587,8 +594,11 @@ void Runner::CheckSideBySide(const std::vector<std::string>& files) {
       } catch (...) {
         done[i].failure = std::current_exception();
       }
-      finished[i].store(true);
-      finished[i].notify_one();
+      {
+        const std::lock_guard lock(mutex);
+        finished[i] = 1;
+      }
+      changed.notify_all();
     }
   };
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
@@ -602,15 +612,21 @@ void Runner::CheckSideBySide(const std::vector<std::string>& files) {
     layouts[i] = LayoutFor(files[i], files[i]);
     reports[i] = reporter_.TakeRecorded();
     if ((i + 1) % kBatch == 0 || i + 1 == files.size()) {
-      ready.store(i + 1);
-      ready.notify_all();
+      {
+        const std::lock_guard lock(mutex);
+        ready = i + 1;
+      }
+      changed.notify_all();
     }
   }
   reporter_.SetRecording(false);
 
   std::exception_ptr failure;
   for (std::size_t i = 0; i < files.size(); ++i) {
-    finished[i].wait(false);
+    {
+      std::unique_lock lock(mutex);
+      changed.wait(lock, [&] { return finished[i] != 0; });
+    }
     reporter_.Replay(reports[i]);
     if (done[i].failure) {
       failure = failure ? failure : done[i].failure;
