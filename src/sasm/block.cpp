@@ -236,7 +236,14 @@ TailStart WriteCodeHead(std::string_view line, const LineInfo& info, const Colum
   }
   const bool section = info.group == Group::kSection;
   const Column operand_column = columns.OperandsOf(info);
-  writer.MoveTo(section ? columns.indent : columns.MnemonicOf(info));
+  // Rule 6: a row under a name's directive stays there, though the name pushed it off the column.
+  if (info.hangs && carry.directive >= 0) {
+    writer.MoveExactlyTo(carry.directive);
+  } else {
+    writer.MoveTo(section ? columns.indent : columns.MnemonicOf(info));
+    const bool named = !info.label.Empty() && info.group != Group::kInstruction;
+    carry.directive = named ? writer.Now() : -1;
+  }
   if (!info.prefix.Empty()) {
     writer.Append(info.prefix.In(line));
     writer.Append(' ');

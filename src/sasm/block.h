@@ -65,6 +65,9 @@ struct Carry {
   Column comment_input = -1;  // where it stood, -1 when the line above had none
   Column comment_output = 0;  // where it was written
   bool code_above = false;    // the line above had code too
+  // Where the directive of the last name was written, for the rows that hang under it; -1 after
+  // any other line with code.
+  Column directive = -1;
 };
 
 /// The columns of a block.

@@ -107,14 +107,16 @@ struct LineInfo {
   bool in_table = false;        // a nameless data row that goes on with the named table above it
   bool with_mnemonics = false;  // a nameless data row that stood with the mnemonics, not under the
                                 // names' directives (set by the layout of its block)
-  bool spaced = false;          // more than one column stood between mnemonic and operands
-  bool padded = false;          // blanks stood together before the first comma of the operands
-  bool structure = false;       // a definition of the program's structure (PROC, SEGMENT), not data
-  bool plain = true;            // no tab in the label and the mnemonic: their widths hold anywhere
-  bool first_column = false;    // the code started in the first column
-  bool in_place = false;        // a directive that means what it does only in the first column: any
-                                // move, even a level of nesting, would make it another line
-  bool ends_in_quote = false;   // the code ends inside an unclosed string
+  bool hangs = false;  // a nameless data row that stood right under the directive of the name above
+                       // (or of the row above, that did): it stays under it, wherever that goes
+  bool spaced = false;         // more than one column stood between mnemonic and operands
+  bool padded = false;         // blanks stood together before the first comma of the operands
+  bool structure = false;      // a definition of the program's structure (PROC, SEGMENT), not data
+  bool plain = true;           // no tab in the label and the mnemonic: their widths hold anywhere
+  bool first_column = false;   // the code started in the first column
+  bool in_place = false;       // a directive that means what it does only in the first column: any
+                               // move, even a level of nesting, would make it another line
+  bool ends_in_quote = false;  // the code ends inside an unclosed string
   bool even = false;  // the operands are spaced as the operand writer spaces them, and hold no
                       // tab, string, text literal or UTF-8 byte: they are written as they stand
 };

@@ -143,6 +143,7 @@ void WindowLayout::KeepRowsWithMnemonics(std::span<HeldLine> block, const HeldTe
     info.in_table = row && in_table;
     info.with_mnemonics =
         row && column > 0 && !in_table && (column < directives || column == mnemonic);
+    info.hangs = row && above >= 0 && column == above && !info.with_mnemonics;
     if (info.kind == LineKind::kCode && !info.label.Empty() && info.group != Group::kInstruction &&
         !info.mnemonic.Empty()) {
       above = info.mnemonic_column - held.input_indent;
@@ -151,6 +152,8 @@ void WindowLayout::KeepRowsWithMnemonics(std::span<HeldLine> block, const HeldTe
       above_padded = padded;
     } else if (info.in_table) {
       above_padded = above_padded || padded;
+    } else if (info.hangs) {
+      above_end = -1;  // a table goes on only from a named line or its rows
     } else {
       above = -1;
     }

@@ -470,6 +470,13 @@ TEST(SasmAuthorsPlan, IsRegularisedNotFought) {
        Spaces(), ".686\n.XMM\n.XCREF\n"},
       {"NASM's directives in the first column stay there", "bits 16\nglobal start\nmov ax, 1\n",
        Spaces(), "bits 16\nglobal start\n        mov     ax, 1\n"},
+      {"rows under a long name's directive stay under it; the other names keep their column",
+       "a:      dd 1\nb:      dd 2\na_long_table_name: db 1, 2\n                   db 3, 4\n"
+       "c:      dd 3\n",
+       Spaces(),
+       "a:      dd      1\nb:      dd      2\na_long_table_name: db 1, 2\n                   db 3, "
+       "4\n"
+       "c:      dd      3\n"},
       {"a label that a macro makes stays in the first column", "EXTN(f):\nret\n", Spaces(),
        "EXTN(f):\n        ret\n"},
       {"the body of %if 0 is copied as it is", "%if 0\n  a note: x,y\n%endif\nmov ax,bx\n",
@@ -533,6 +540,8 @@ TEST(SasmAuthorsPlan, ItsOwnOutputTellsTheSamePlan) {
        Nested(3, Tabs())},
       {"a short block beside one of its own, each with a line in the other's column, tab width 1",
        "\ts\n\to\n\n  x\n  m\n x\n  m\n", TabWidth(1, Columns(17, 21, 37))},
+      {"a row that stood left of its body's indent, after a label without a directive",
+       "x::MACRO a\n@@:\n =\n", Nested(2)},
       {"x86inc's const whose directive is pushed right by the mnemonic column",
        "const o,db 2\nnop\n", Columns(17, 21, 37)},
       {"a member of a right-aligned table, padded past the operand column its block keeps",
