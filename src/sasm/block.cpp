@@ -424,6 +424,8 @@ void BlockLayout::Gather(std::span<const HeldLine> lines, const Columns& base, b
   // Where the names' directives will stand, as Measure() will find.
   const Column definition =
       DefinitionColumn(lines, columns, KeptColumn(evidence.definition, alone), base.definition);
+  // Names' operands tell their column only where their names fit before their directives.
+  columns.definition = definition;
   NoteTableLefts(lines, columns);
   for (const std::size_t i : members_) {
     const HeldLine& held = lines[i];
