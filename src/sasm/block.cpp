@@ -467,6 +467,7 @@ Columns BlockLayout::Measure(std::span<const HeldLine> lines, const HeldText& te
   Columns columns = base;
   const Column definition = DefinitionColumn(lines, columns, kept.definition, base.definition);
   if (members_.empty()) {
+    KeepHandColumns(lines, text, columns);  // a block of sections may hold some
     return columns;
   }
   columns.definition = definition;
@@ -608,10 +609,15 @@ void BlockLayout::KeepHandColumns(std::span<const HeldLine> lines, const HeldTex
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const LineInfo& info = lines[i].info;
     const std::string_view line = text.Of(lines[i]);
+    // A section line without a name has its operands one blank past its directive, which stays
+    // where it was written.
+    const bool section = info.group == Group::kSection;
     const bool placed =
         info.kind == LineKind::kCode && !info.operands.Empty() && !info.mnemonic.Empty() &&
-        info.group != Group::kSection && AtColumn(info, columns.MnemonicOf(info)) &&
-        Start(columns.MnemonicOf(info)) + info.word_width < columns.OperandsOf(info);
+        (section
+             ? info.label.Empty()
+             : AtColumn(info, columns.MnemonicOf(info)) &&
+                   Start(columns.MnemonicOf(info)) + info.word_width < columns.OperandsOf(info));
     if (!placed) {
       // Preprocessor and comment lines between two lines do not part them.
       if (info.kind != LineKind::kAsWritten && info.kind != LineKind::kComment) {
@@ -624,10 +630,13 @@ void BlockLayout::KeepHandColumns(std::span<const HeldLine> lines, const HeldTex
     // Both lines' operands move alike: from one column, or within one aligned table, at one level
     // of nesting.
     const auto shift = [&](std::size_t k) {
-      return std::max<Column>(pads_[k], 0) - lines[k].info.operand_column;
+      const LineInfo& at = lines[k].info;
+      const Column start = at.group == Group::kSection ? at.word_width + 1 : 0;
+      return std::max<Column>(pads_[k], 0) + start - at.operand_column;
     };
     if (last != kNoLine && (here_padding || last_padding) && shift(last) == shift(i) &&
         lines[last].indent == lines[i].indent &&
+        (lines[last].info.group == Group::kSection) == section &&
         columns.OperandSetOf(lines[last].info) == columns.OperandSetOf(info)) {
       if (!last_noted) {
         NoteTokens(text.Of(lines[last]), lines[last].info, tokens_[0]);

@@ -254,6 +254,9 @@ TEST(SasmTables, AlignedOperandsMoveAsAWhole) {
        Spaces(), "        add     srcq, 16\n        dec       hd\n"},
       {"commas in one column by chance make no table", "mov ax,  bx\nmov cx, dx\n", Spaces(),
        "        mov     ax, bx\n        mov     cx, dx\n"},
+      {"a column made by hand in the operands of section lines",
+       "segment PSP             class(PSP)\nsegment\t_TEXT\t\tclass(LCODE) exec\n", Spaces(),
+       "segment PSP             class(PSP)\nsegment _TEXT           class(LCODE) exec\n"},
       {"operands after a tab make no table", "MOV\tAX,BX\nMOV\tCX,[SI]\n", Spaces(),
        "        MOV     AX, BX\n        MOV     CX, [SI]\n"},
   };
