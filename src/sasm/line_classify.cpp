@@ -313,9 +313,12 @@ void FieldSplitter::SplitSecondWord(LineInfo& info, Span second, unsigned kinds)
       names = !sized_operand;
     } else if ((second_kinds & kSharedKinds) == 0) {
       // MASM data of a type of the program's own: "hInstance HINSTANCE ?", "wc WNDCLASSEX <>";
-      // in a structure, a field of such a type, "list LHEAD".
-      names = next == '?' || next == '<' || next == '{' ||
-              (in_structure_ && !IsDigit(text[0]) && (KindsOf(info.mnemonic) & ~kPrefix) == 0);
+      // in a structure, a field of such a type, "list LHEAD". A type is no number, and "<<"
+      // shifts: "times 1 << 9 db 0" names nothing.
+      const bool shift = next == '<' && after_second.begin + 1 < code_.size() &&
+                         code_[after_second.begin + 1] == '<';
+      names = !IsDigit(text[0]) && (next == '?' || (next == '<' && !shift) || next == '{' ||
+                                    (in_structure_ && (KindsOf(info.mnemonic) & ~kPrefix) == 0));
     }
   }
   if (names) {

@@ -190,6 +190,8 @@ TEST(SasmDialects, KnowTheirWords) {
       {"MASM data of the program's own types",
        "hInstance HINSTANCE ?\nwc WNDCLASSEX <>\npt POINT {1,2}\n", Spaces(),
        "hInstance HINSTANCE  ?\nwc        WNDCLASSEX <>\npt        POINT      {1, 2}\n"},
+      {"no type in a number, nor in a shift after it", "times 1 << 9 db 0\nx 2 <3>\n", Spaces(),
+       "        times   1 << 9 db 0\n        x       2 <3>\n"},
       {"MASM PROTO", "WndProc PROTO :DWORD,:DWORD\n", Spaces(), "WndProc PROTO   :DWORD, :DWORD\n"},
       {"MASM name=value", "count=5\nmax= 10\nmin =0\n", Spaces(),
        "count   =       5\nmax     =       10\nmin     =       0\n"},
