@@ -174,6 +174,17 @@ Columns Columns::Shifted(Column by, bool as_written) const {
   return shifted;
 }
 
+Columns Columns::WithDefinitionAt(Column column, Column width) const {
+  Columns moved = *this;
+  moved.definition = column;
+  for (const OperandSet set : {kDefinitions, kRepeats}) {
+    if (column + width >= operands[set]) {
+      moved.operands[set] += column - definition;
+    }
+  }
+  return moved;
+}
+
 TailStart WriteCodeHead(std::string_view line, const LineInfo& info, const Columns& columns,
                         Column pad, const Layout& layout, Carry& carry, LineWriter& writer) {
   const std::string_view indent = line.substr(info.page_break, info.code.begin - info.page_break);
@@ -361,6 +372,52 @@ void BlockLayout::FindMembers(std::span<const HeldLine> lines, Columns& columns)
   }
 }
 
+void BlockLayout::FindOwnColumns(std::span<const HeldLine> lines, const Columns& columns) {
+  owns_.assign(lines.size(), -1);
+  const auto stood = [&lines](std::size_t i) {
+    return lines[i].info.mnemonic_column - lines[i].input_indent;
+  };
+  const auto candidate = [&](std::size_t i) {
+    const LineInfo& info = lines[i].info;
+    return info.kind == LineKind::kCode && !info.label.Empty() && !info.mnemonic.Empty() &&
+           info.label2.Empty() && info.group != Group::kInstruction &&
+           info.group != Group::kSection && lines[i].indent == 0 && stood(i) > columns.definition &&
+           info.name_width < stood(i) && Start(stood(i)) == stood(i);
+  };
+  std::size_t first = 0;
+  std::size_t count = 0;   // the run of candidates from FIRST that stood in one column
+  bool padded = false;     // one of them was padded to it
+  bool overflows = false;  // one of them needs it
+  const auto close = [&](std::size_t end) {
+    if (count >= 2 && padded && overflows) {
+      for (std::size_t k = first; k < end; ++k) {
+        if (lines[k].info.kind != LineKind::kComment) {
+          owns_[k] = stood(k);
+        }
+      }
+    }
+    count = 0;
+  };
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].info.kind == LineKind::kComment) {
+      continue;
+    }
+    if (!candidate(i)) {
+      close(i);
+      continue;
+    }
+    if (count == 0 || stood(i) != stood(first)) {
+      close(i);
+      first = i;
+      padded = overflows = false;
+    }
+    ++count;
+    padded = padded || lines[i].info.mnemonic_padded;
+    overflows = overflows || lines[i].info.name_width + 1 > columns.definition;
+  }
+  close(lines.size());
+}
+
 void BlockLayout::NoteTableLefts(std::span<const HeldLine> lines, const Columns& columns) {
   // The operands of an aligned table started where its leftmost ones did; the others were padded
   // to line up within it.
@@ -467,10 +524,12 @@ Columns BlockLayout::Measure(std::span<const HeldLine> lines, const HeldText& te
   Columns columns = base;
   const Column definition = DefinitionColumn(lines, columns, kept.definition, base.definition);
   if (members_.empty()) {
+    owns_.assign(lines.size(), -1);
     KeepHandColumns(lines, text, columns);  // a block of sections may hold some
     return columns;
   }
   columns.definition = definition;
+  FindOwnColumns(lines, columns);
   // A row under the names stands with the mnemonics as well, and read again would be taken to
   // stand with them: so it does, with their operands, unless it goes on with a table.
   columns.rows_with_mnemonics = columns.definition == columns.mnemonic;
@@ -487,7 +546,8 @@ Columns BlockLayout::Measure(std::span<const HeldLine> lines, const HeldText& te
   for (const std::size_t i : members_) {
     const LineInfo& info = lines[i].info;
     const Column column = columns.MnemonicOf(info);
-    if (info.operands.Empty() || !AtColumn(info, column)) {
+    // A line with a directive column of its own has operands apart from the block's too.
+    if (info.operands.Empty() || !AtColumn(info, column) || owns_[i] >= 0) {
       continue;
     }
     const Columns::OperandSet set = columns.OperandSetOf(info);
@@ -635,7 +695,7 @@ void BlockLayout::KeepHandColumns(std::span<const HeldLine> lines, const HeldTex
       return std::max<Column>(pads_[k], 0) + start - at.operand_column;
     };
     if (last != kNoLine && (here_padding || last_padding) && shift(last) == shift(i) &&
-        lines[last].indent == lines[i].indent &&
+        lines[last].indent == lines[i].indent && owns_[last] == owns_[i] &&
         (lines[last].info.group == Group::kSection) == section &&
         columns.OperandSetOf(lines[last].info) == columns.OperandSetOf(info)) {
       if (!last_noted) {
@@ -890,8 +950,10 @@ void BlockLayout::LayOut(std::span<const HeldLine> lines, const HeldText& text, 
       const std::string_view line = text.Of(held);
       const LineInfo& info = held.info;
       writer.AppendPageBreaks(Slice(line, 0, info.page_break));
-      const TailStart start = WriteCodeHead(line, info, ColumnsOf(columns, held, layout_, shifted),
-                                            pads_[i], layout_, carry, writer);
+      const Columns& own = owns_[i] < 0
+                               ? ColumnsOf(columns, held, layout_, shifted)
+                               : (shifted = columns.WithDefinitionAt(owns_[i], info.word_width));
+      const TailStart start = WriteCodeHead(line, info, own, pads_[i], layout_, carry, writer);
       WriteTail(line, info, start, layout_.tab_width, operands, writer);
       if (info.comment.Empty()) {
         writer.AppendLineEnd(BytesOf(held.line_end));

@@ -95,6 +95,10 @@ struct Columns {
   /// else (-nest) comments move and names stay in the first column.
   [[nodiscard]] Columns Shifted(Column by, bool as_written) const;
 
+  /// These columns with the names' directives at COLUMN: their operands stay in their column when
+  /// a directive WIDTH columns wide ends short of it, else they go as far right of the directives.
+  [[nodiscard]] Columns WithDefinitionAt(Column column, Column width) const;
+
   /// The column of the mnemonic or directive of the line that INFO tells of.
   [[nodiscard]] Column MnemonicOf(const LineInfo& info) const {
     return UnderNames(info) ? definition : mnemonic;
@@ -271,6 +275,12 @@ class BlockLayout {
   /// need, and in COLUMNS whether the block names data and structure.
   void FindMembers(std::span<const HeldLine> lines, Columns& columns);
 
+  /// Rule 2: notes in owns_ the directive column of the names of LINES too long for the directive
+  /// column of COLUMNS that their author padded, next to each other, to one column of their own:
+  /// they overflow together to it rather than each alone. Only a column that is written as it
+  /// stood (on a tab stop, with -tabs): moved, it would tell another column again.
+  void FindOwnColumns(std::span<const HeldLine> lines, const Columns& columns);
+
   /// Notes in lefts_ where the operands of the aligned table of each line of members_ started (-1
   /// outside one), COLUMNS telling each line's set.
   void NoteTableLefts(std::span<const HeldLine> lines, const Columns& columns);
@@ -321,6 +331,7 @@ class BlockLayout {
   std::vector<Rendered> rendered_;  // each line's part of scratch_
   std::vector<Column> pads_;        // each line's pad in an aligned table, -1 outside one
   std::vector<Column> lefts_;       // each line's table's left input column, -1 outside one
+  std::vector<Column> owns_;        // each line's directive column of its own, -1 for none
   std::vector<Tally> stood_;        // the columns where each table's mnemonics stood
   std::vector<Column> scratch_needs_;
   std::vector<Column> comment_needs_;  // what the comments need, kept while a column is tried

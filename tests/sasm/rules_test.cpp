@@ -466,6 +466,11 @@ TEST(SasmAuthorsPlan, IsRegularisedNotFought) {
       {"names longer than the options' directive column keep the operand column they padded to",
        "SCREEN_SEG\t=\t0B800h\nROW_BYTES\t=\t160\n", Spaces(),
        "SCREEN_SEG      =       0B800h\nROW_BYTES       =       160\n"},
+      {"long names padded to a column of their own overflow together to it",
+       "a:      dd 1\nb:      dd 2\nc:      dd 3\nlong_name_one:   dd 4\nlong_name_2:     dd 5\n",
+       Spaces(),
+       "a:      dd      1\nb:      dd      2\nc:      dd      3\nlong_name_one:   dd      4\n"
+       "long_name_2:     dd      5\n"},
       {"a body keeps its indentation relative to its opener",
        "    nop\n    nop\n    nop\n    .if eax\n        inc ebx\n    .endif\n", Spaces(),
        "    nop\n    nop\n    nop\n    .if     eax\n        inc     ebx\n    .endif\n"},
