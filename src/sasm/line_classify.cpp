@@ -150,7 +150,8 @@ bool FieldSplitter::Split(LineInfo& info) {
     return !undecided_;
   }
   Span second;
-  if (!info.operands.Empty() && NameAt(info.operands.begin, second)) {
+  // "name =(value)" names as "name = (value)" does.
+  if (!info.operands.Empty() && (NameAt(info.operands.begin, second) || Text(second) == "=")) {
     SplitSecondWord(info, second, kinds);
   }
   return !undecided_;
