@@ -120,6 +120,14 @@ void MeasureColumns(const LineBytes& bytes, bool code_complete, int tab_width, L
       if (end != std::string_view::npos) {
         info.field_end = HeldColumn(info.operand_column + field_width);
       }
+      if (info.group == Group::kRepeat) {
+        // A table of "times" lines lines up their counts ("times  8 dw 62" under "times 16 db 3").
+        std::size_t stop = info.operands.begin;
+        while (stop < info.operands.end && !IsBlank(line[stop]) && line[stop] != ',') {
+          ++stop;
+        }
+        info.field_end = HeldColumn(column_of(stop));
+      }
       info.even = !info.ends_in_quote &&
                   !bytes.Any<kOddBytes | kSemicolonBytes>(info.operands.begin, info.operands.end) &&
                   bytes.EvenlySpaced(info.operands.begin, info.operands.end);
