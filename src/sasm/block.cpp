@@ -304,8 +304,10 @@ Column BlockLayout::Start(Column column) const {
   return column == 0 ? 0 : Reach(0, column, layout_);
 }
 
-bool BlockLayout::AtColumn(const LineInfo& info, Column column) {
-  return info.label.Empty() || info.name_width < column;
+bool BlockLayout::AtColumn(const HeldLine& held, Column column) {
+  // A name that stays in the first column stands left of the line's indent, as in FindMembers().
+  return held.info.label.Empty() ||
+         held.info.name_width - (held.name_stays ? held.indent : 0) < column;
 }
 
 Column BlockLayout::Widen(std::vector<Column>& needs, Column base) {
@@ -493,7 +495,7 @@ void BlockLayout::Gather(std::span<const HeldLine> lines, const Columns& base, b
     const bool pushed = !info.label.Empty() && info.group != Group::kInstruction &&
                         !info.mnemonic_padded &&
                         info.mnemonic_column - held.input_indent != definition;
-    if (info.operands.Empty() || !AtColumn(info, columns.MnemonicOf(info)) || pushed ||
+    if (info.operands.Empty() || !AtColumn(held, columns.MnemonicOf(info)) || pushed ||
         !info.label2.Empty()) {
       continue;
     }
@@ -547,7 +549,7 @@ Columns BlockLayout::Measure(std::span<const HeldLine> lines, const HeldText& te
     const LineInfo& info = lines[i].info;
     const Column column = columns.MnemonicOf(info);
     // A line with a directive column of its own has operands apart from the block's too.
-    if (info.operands.Empty() || !AtColumn(info, column) || owns_[i] >= 0) {
+    if (info.operands.Empty() || !AtColumn(lines[i], column) || owns_[i] >= 0) {
       continue;
     }
     const Columns::OperandSet set = columns.OperandSetOf(info);
@@ -676,7 +678,7 @@ void BlockLayout::KeepHandColumns(std::span<const HeldLine> lines, const HeldTex
         info.kind == LineKind::kCode && !info.operands.Empty() && !info.mnemonic.Empty() &&
         (section
              ? info.label.Empty()
-             : AtColumn(info, columns.MnemonicOf(info)) &&
+             : AtColumn(lines[i], columns.MnemonicOf(info)) &&
                    Start(columns.MnemonicOf(info)) + info.word_width < columns.OperandsOf(info));
     if (!placed) {
       // Preprocessor and comment lines between two lines do not part them.

@@ -312,8 +312,9 @@ class BlockLayout {
   /// Where a field written at COLUMN starts on a line that holds nothing before it.
   [[nodiscard]] Column Start(Column column) const;
 
-  /// True if the mnemonic of INFO goes to COLUMN: no name or label reaches it.
-  [[nodiscard]] static bool AtColumn(const LineInfo& info, Column column);
+  /// True if the mnemonic of HELD goes to COLUMN, counted from its level: no name or label reaches
+  /// it.
+  [[nodiscard]] static bool AtColumn(const HeldLine& held, Column column);
 
   /// The column that fits NEEDS (each one past the end of a field), at least BASE; a need that
   /// stands far beyond the rest is left out.

@@ -558,6 +558,10 @@ TEST(SasmAuthorsPlan, ItsOwnOutputTellsTheSamePlan) {
        "\ts\n\to\n\n  x\n  m\n x\n  m\n", TabWidth(1, Columns(17, 21, 37))},
       {"a row that stood left of its body's indent, after a label without a directive",
        "x::MACRO a\n@@:\n =\n", Nested(2)},
+      {"a nested table whose names stay in the first column, one of them as wide as the directive "
+       "column",
+       "%if X\nwiener_shufA:  db  1,  2\nwiener_perm32: db  1,  9\n               db 17, 25\n",
+       Nested(3, TabStops(14, 9, 13, 21))},
       {"x86inc's const whose directive is pushed right by the mnemonic column",
        "const o,db 2\nnop\n", Columns(17, 21, 37)},
       {"a member of a right-aligned table, padded past the operand column its block keeps",
