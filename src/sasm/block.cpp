@@ -486,17 +486,32 @@ void BlockLayout::Gather(std::span<const HeldLine> lines, const Columns& base, b
   // Names' operands tell their column only where their names fit before their directives.
   columns.definition = definition;
   NoteTableLefts(lines, columns);
+  // An offset counts from where the set's first line's mnemonic will stand, as Measure() counts
+  // it: a "times" with the mnemonics, under names' "times", tells none.
+  Column stands[Columns::kOperandSets] = {-1, -1, -1};
+  bool name_at_column = false;  // the last name's directive goes to its column: rows hang there
   for (const std::size_t i : members_) {
     const HeldLine& held = lines[i];
     const LineInfo& info = held.info;
+    const Column column = columns.MnemonicOf(info);
+    if (!info.label.Empty() && info.group != Group::kInstruction) {
+      name_at_column = AtColumn(held, column);
+    }
+    // A row that hangs under a name its column could not hold stands off the column too.
+    if (info.operands.Empty() || !AtColumn(held, column) || (info.hangs && !name_at_column)) {
+      continue;
+    }
+    Column& stand = stands[columns.OperandSetOf(info)];
+    if (stand < 0) {
+      stand = column;
+    }
     // A directive one blank after its name, off the directive column, stood where the name
     // pushed it, and will stand there again: its operands tell no column. Nor do those of
     // x86inc's "const name,", whose directive's column is not noted.
     const bool pushed = !info.label.Empty() && info.group != Group::kInstruction &&
                         !info.mnemonic_padded &&
                         info.mnemonic_column - held.input_indent != definition;
-    if (info.operands.Empty() || !AtColumn(held, columns.MnemonicOf(info)) || pushed ||
-        !info.label2.Empty()) {
+    if (pushed || !info.label2.Empty() || column != stand) {
       continue;
     }
     // A nameless row under the names takes their operands or, where the names' directives come to

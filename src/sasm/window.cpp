@@ -125,6 +125,8 @@ void WindowLayout::KeepRowsWithMnemonics(std::span<HeldLine> block, const HeldTe
   Column above = -1;          // where the directive of the named table right above stood
   Column above_end = -1;      // and where the first field of its operands ended
   bool above_padded = false;  // and whether a row of it was padded, as a table is
+  bool above_data = false;    // and whether it names data, which rows may hang under
+  Column above_indent = -1;   // and where its level was written
   for (HeldLine& held : block) {
     LineInfo& info = held.info;
     if (info.kind == LineKind::kComment) {
@@ -143,10 +145,14 @@ void WindowLayout::KeepRowsWithMnemonics(std::span<HeldLine> block, const HeldTe
     info.in_table = row && in_table;
     info.with_mnemonics =
         row && column > 0 && !in_table && (column < directives || column == mnemonic);
-    info.hangs = row && above >= 0 && column == above && !info.with_mnemonics;
+    // Only under data of its own level: a row nested deeper stands under the name by chance.
+    info.hangs = row && above >= 0 && column == above && !info.with_mnemonics && above_data &&
+                 held.input_indent == above_indent;
     if (info.kind == LineKind::kCode && !info.label.Empty() && info.group != Group::kInstruction &&
         !info.mnemonic.Empty()) {
       above = info.mnemonic_column - held.input_indent;
+      above_data = !info.structure;
+      above_indent = held.input_indent;
       above_end =
           info.operands.In(text.Of(held)).find(',') != std::string_view::npos ? info.field_end : -1;
       above_padded = padded;

@@ -562,6 +562,18 @@ TEST(SasmAuthorsPlan, ItsOwnOutputTellsTheSamePlan) {
        "column",
        "%if X\nwiener_shufA:  db  1,  2\nwiener_perm32: db  1,  9\n               db 17, 25\n",
        Nested(3, TabStops(14, 9, 13, 21))},
+      {"a times with the mnemonics among names' times",
+       "pb_1:    times 4 db 1\npb_2:    times 4 db 2\npb_3: K,BYTE\n       times 4 db 3\n"
+       "pb_4:    times 4 db 4\n",
+       Columns(1, 1, 9)},
+      {"a row under a name too long for the directive column",
+       "sgr_shuf:      db 128, 1, -1,  2,132,  3\n               db 129, 9, -1, 10,133, 11\n"
+       "struct agp_3_5_dev\r\n    int    capndx;\r\n    u32_t  maxbw;\r\n",
+       TabWidth(6, Columns(12, 16, 51))},
+      {"a nested row that stands under a PROC by chance",
+       "    .WHILE TRUE\r\nLONG_RET    PROC    FAR\r\n       dd ?   ;'WAVE'\n"
+       "    .pid           dd ?   ;owner id\n        CMP     AL,'+'\n",
+       Nested(4, TabWidth(11, Columns(2, 10, 27)))},
       {"x86inc's const whose directive is pushed right by the mnemonic column",
        "const o,db 2\nnop\n", Columns(17, 21, 37)},
       {"a member of a right-aligned table, padded past the operand column its block keeps",
