@@ -252,8 +252,7 @@ TailStart WriteCodeHead(std::string_view line, const LineInfo& info, const Colum
     writer.MoveExactlyTo(carry.directive);
   } else {
     writer.MoveTo(section ? columns.indent : columns.MnemonicOf(info));
-    const bool named = !info.label.Empty() && info.group != Group::kInstruction;
-    carry.directive = named ? writer.Now() : -1;
+    carry.directive = info.DefinesName() ? writer.Now() : -1;
   }
   if (!info.prefix.Empty()) {
     writer.Append(info.prefix.In(line));
@@ -358,7 +357,7 @@ void BlockLayout::FindMembers(std::span<const HeldLine> lines, Columns& columns)
       continue;
     }
     members_.push_back(i);
-    if (info.group != Group::kInstruction && !info.label.Empty()) {
+    if (info.DefinesName()) {
       const bool overflowed =
           kept_definition_ >= 0 && info.mnemonic_column - lines[i].input_indent > kept_definition_;
       // The column is counted from the line's indent, which a name that stays in the first
@@ -381,10 +380,10 @@ void BlockLayout::FindOwnColumns(std::span<const HeldLine> lines, const Columns&
   };
   const auto candidate = [&](std::size_t i) {
     const LineInfo& info = lines[i].info;
-    return info.kind == LineKind::kCode && !info.label.Empty() && !info.mnemonic.Empty() &&
-           info.label2.Empty() && info.group != Group::kInstruction &&
-           info.group != Group::kSection && lines[i].indent == 0 && stood(i) > columns.definition &&
-           info.name_width < stood(i) && Start(stood(i)) == stood(i);
+    return info.kind == LineKind::kCode && info.DefinesName() && !info.mnemonic.Empty() &&
+           info.label2.Empty() && info.group != Group::kSection && lines[i].indent == 0 &&
+           stood(i) > columns.definition && info.name_width < stood(i) &&
+           Start(stood(i)) == stood(i);
   };
   std::size_t first = 0;
   std::size_t count = 0;   // the run of candidates from FIRST that stood in one column
@@ -476,7 +475,7 @@ void BlockLayout::Gather(std::span<const HeldLine> lines, const Columns& base, b
   for (const std::size_t i : members_) {
     const HeldLine& held = lines[i];
     const LineInfo& info = held.info;
-    if (!info.label.Empty() && info.group != Group::kInstruction && info.mnemonic_padded) {
+    if (info.DefinesName() && info.mnemonic_padded) {
       evidence.definition.Add(info.mnemonic_column - held.input_indent);
     }
   }
@@ -494,7 +493,7 @@ void BlockLayout::Gather(std::span<const HeldLine> lines, const Columns& base, b
     const HeldLine& held = lines[i];
     const LineInfo& info = held.info;
     const Column column = columns.MnemonicOf(info);
-    if (!info.label.Empty() && info.group != Group::kInstruction) {
+    if (info.DefinesName()) {
       name_at_column = AtColumn(held, column);
     }
     // A row that hangs under a name its column could not hold stands off the column too.
@@ -508,8 +507,7 @@ void BlockLayout::Gather(std::span<const HeldLine> lines, const Columns& base, b
     // A directive one blank after its name, off the directive column, stood where the name
     // pushed it, and will stand there again: its operands tell no column. Nor do those of
     // x86inc's "const name,", whose directive's column is not noted.
-    const bool pushed = !info.label.Empty() && info.group != Group::kInstruction &&
-                        !info.mnemonic_padded &&
+    const bool pushed = info.DefinesName() && !info.mnemonic_padded &&
                         info.mnemonic_column - held.input_indent != definition;
     if (pushed || !info.label2.Empty() || column != stand) {
       continue;

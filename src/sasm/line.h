@@ -119,6 +119,10 @@ struct LineInfo {
   bool ends_in_quote = false;  // the code ends inside an unclosed string
   bool even = false;  // the operands are spaced as the operand writer spaces them, and hold no
                       // tab, string, text literal or UTF-8 byte: they are written as they stand
+
+  /// True if the label is a name that the line's directive defines ("count dw 5"), not a label
+  /// before an instruction.
+  [[nodiscard]] bool DefinesName() const { return !label.Empty() && group != Group::kInstruction; }
 };
 
 /// What the lines above leave for the classification of the next one.

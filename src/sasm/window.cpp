@@ -116,8 +116,7 @@ void WindowLayout::KeepRowsWithMnemonics(std::span<HeldLine> block, const HeldTe
   Column directives = -1;  // the leftmost column where a name's directive stood
   for (const HeldLine& held : block) {
     const LineInfo& info = held.info;
-    if (info.kind == LineKind::kCode && !info.label.Empty() && info.group != Group::kInstruction &&
-        !info.mnemonic.Empty()) {
+    if (info.kind == LineKind::kCode && info.DefinesName() && !info.mnemonic.Empty()) {
       const Column column = info.mnemonic_column - held.input_indent;
       directives = directives < 0 ? column : std::min(directives, column);
     }
@@ -148,8 +147,7 @@ void WindowLayout::KeepRowsWithMnemonics(std::span<HeldLine> block, const HeldTe
     // Only under data of its own level: a row nested deeper stands under the name by chance.
     info.hangs = row && above >= 0 && column == above && !info.with_mnemonics && above_data &&
                  held.input_indent == above_indent;
-    if (info.kind == LineKind::kCode && !info.label.Empty() && info.group != Group::kInstruction &&
-        !info.mnemonic.Empty()) {
+    if (info.kind == LineKind::kCode && info.DefinesName() && !info.mnemonic.Empty()) {
       above = info.mnemonic_column - held.input_indent;
       above_data = !info.structure;
       above_indent = held.input_indent;
