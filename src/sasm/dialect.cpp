@@ -122,6 +122,9 @@ constexpr Row kDirectives[] = {
     // FASM's "struct NAME" stands in the first column as "struc NAME" does.
     {"struct", kNamesLabelInColumn1 | kSection | kStructure, kOpensStructure, kMnemonic},
     {"union", kNamesLabelInColumn1 | kSection | kStructure, kOpensStructure, kMnemonic},
+    // FASM's local variables of a proc, declared as a structure's fields are.
+    {"locals", kStructure, kOpensStructure, kMnemonic},
+    {"endl", kStructure, kClosesStructure, kMnemonic},
     {"record", kNamesLabelInColumn1 | kStructure, kNoStep, kMnemonic},
     {"typedef", kNamesLabelInColumn1 | kStructure, kNoStep, kMnemonic},
     {"group", kNamesLabelInColumn1 | kStructure | kFirstColumn, kNoStep, kMnemonic},
@@ -341,7 +344,7 @@ constexpr std::string_view kMnemonics[] = {
     "kshiftrd", "kshiftrq", "kshiftrw", "ktestb", "ktestd", "ktestq", "ktestw", "kunpckbw",
     "kunpckdq", "kunpckwd", "kxnorb", "kxnord", "kxnorq", "kxnorw", "kxorb", "kxord", "kxorq",
     "kxorw", "lahf", "lar", "lddqu", "ldmxcsr", "lds", "lea", "leave", "les", "lfence", "lfs",
-    "lgdt", "lgs", "lidt", "lldt", "lmsw", "load", "loadall", "local", "locals", "lods", "lodsb",
+    "lgdt", "lgs", "lidt", "lldt", "lmsw", "load", "loadall", "local", "lods", "lodsb",
     "lodsd", "lodsq", "lodsw", "loop", "loope", "loopne", "loopnz", "loopz", "lsl", "lss", "ltr",
     "lzcnt", "maskmovdqu", "maskmovq", "maxpd", "maxps", "maxsd", "maxss", "mfence", "minpd",
     "minps", "minsd", "minss", "monitor", "monitorx", "mov", "movapd", "movaps", "movbe", "movd",
