@@ -85,6 +85,18 @@ class FieldSplitter {
     return NameAt(from, name);
   }
 
+  /// True if the first-column words FIRST and SECOND, neither of them known, are a name and a
+  /// macro of the program's own that defines it, with data that starts with NEXT: FASM's
+  /// "msg cp850 'text',0", MASM's "x MYINT 5".
+  bool NamesMacroData(Span first, Span second, char next) const {
+    const auto unknown = [this](Span word) {
+      return KindsOf(word) == 0 &&
+             (Lookup(Ask::kMnemonicCase, code_, word.begin, word.end).recase & kRecaseMnemonic) ==
+                 0;
+    };
+    return (IsDigit(next) || Is(next, kQuote)) && unknown(first) && unknown(second);
+  }
+
   /// Notes that a decision looked at the code up to END: at the end of code that goes on, it
   /// could not be made.
   void Touch(std::size_t end) {
@@ -319,7 +331,8 @@ void FieldSplitter::SplitSecondWord(LineInfo& info, Span second, unsigned kinds)
       const bool shift = next == '<' && after_second.begin + 1 < code_.size() &&
                          code_[after_second.begin + 1] == '<';
       names = !IsDigit(text[0]) && (next == '?' || (next == '<' && !shift) || next == '{' ||
-                                    (in_structure_ && (KindsOf(info.mnemonic) & ~kPrefix) == 0));
+                                    (in_structure_ && (KindsOf(info.mnemonic) & ~kPrefix) == 0) ||
+                                    (first_column_ && NamesMacroData(info.mnemonic, second, next)));
     }
   }
   if (names) {
