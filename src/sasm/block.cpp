@@ -174,8 +174,17 @@ Columns Columns::Shifted(Column by, bool as_written) const {
   return shifted;
 }
 
-Columns Columns::WithDefinitionAt(Column column, Column width) const {
+Columns Columns::WithOwnColumn(const LineInfo& info, Column column) const {
   Columns moved = *this;
+  const Column width = info.word_width;
+  if (!UnderNames(info)) {
+    moved.mnemonic = column;
+    // Operands that touched their mnemonic keep doing so.
+    if (column + width >= operands[kOthers]) {
+      moved.operands[kOthers] = info.spaced ? operands[kOthers] + column - mnemonic : 0;
+    }
+    return moved;
+  }
   moved.definition = column;
   for (const OperandSet set : {kDefinitions, kRepeats}) {
     if (column + width >= operands[set]) {
@@ -380,9 +389,9 @@ void BlockLayout::FindOwnColumns(std::span<const HeldLine> lines, const Columns&
   };
   const auto candidate = [&](std::size_t i) {
     const LineInfo& info = lines[i].info;
-    return info.kind == LineKind::kCode && info.DefinesName() && !info.mnemonic.Empty() &&
+    return info.kind == LineKind::kCode && !info.label.Empty() && !info.mnemonic.Empty() &&
            info.label2.Empty() && info.group != Group::kSection && lines[i].indent == 0 &&
-           stood(i) > columns.definition && info.name_width < stood(i) &&
+           stood(i) > columns.MnemonicOf(info) && info.name_width < stood(i) &&
            Start(stood(i)) == stood(i);
   };
   std::size_t first = 0;
@@ -414,7 +423,7 @@ void BlockLayout::FindOwnColumns(std::span<const HeldLine> lines, const Columns&
     }
     ++count;
     padded = padded || lines[i].info.mnemonic_padded;
-    overflows = overflows || lines[i].info.name_width + 1 > columns.definition;
+    overflows = overflows || lines[i].info.name_width + 1 > columns.MnemonicOf(lines[i].info);
   }
   close(lines.size());
 }
@@ -967,7 +976,7 @@ void BlockLayout::LayOut(std::span<const HeldLine> lines, const HeldText& text, 
       writer.AppendPageBreaks(Slice(line, 0, info.page_break));
       const Columns& own = owns_[i] < 0
                                ? ColumnsOf(columns, held, layout_, shifted)
-                               : (shifted = columns.WithDefinitionAt(owns_[i], info.word_width));
+                               : (shifted = columns.WithOwnColumn(info, owns_[i]));
       const TailStart start = WriteCodeHead(line, info, own, pads_[i], layout_, carry, writer);
       WriteTail(line, info, start, layout_.tab_width, operands, writer);
       if (info.comment.Empty()) {

@@ -95,9 +95,10 @@ struct Columns {
   /// else (-nest) comments move and names stay in the first column.
   [[nodiscard]] Columns Shifted(Column by, bool as_written) const;
 
-  /// These columns with the names' directives at COLUMN: their operands stay in their column when
-  /// a directive WIDTH columns wide ends short of it, else they go as far right of the directives.
-  [[nodiscard]] Columns WithDefinitionAt(Column column, Column width) const;
+  /// These columns with the directive or mnemonic of the line that INFO tells of at COLUMN: its
+  /// operands stay in their column when its word ends short of it, else they go as far right of
+  /// it.
+  [[nodiscard]] Columns WithOwnColumn(const LineInfo& info, Column column) const;
 
   /// The column of the mnemonic or directive of the line that INFO tells of.
   [[nodiscard]] Column MnemonicOf(const LineInfo& info) const {
@@ -275,8 +276,9 @@ class BlockLayout {
   /// need, and in COLUMNS whether the block names data and structure.
   void FindMembers(std::span<const HeldLine> lines, Columns& columns);
 
-  /// Rule 2: notes in owns_ the directive column of the names of LINES too long for the directive
-  /// column of COLUMNS that their author padded, next to each other, to one column of their own:
+  /// Rule 2: notes in owns_ the directive or mnemonic column of the names and labels of LINES too
+  /// long for its column in COLUMNS that their author padded, next to each other, to one of their
+  /// own:
   /// they overflow together to it rather than each alone. Only a column that is written as it
   /// stood (on a tab stop, with -tabs): moved, it would tell another column again.
   void FindOwnColumns(std::span<const HeldLine> lines, const Columns& columns);

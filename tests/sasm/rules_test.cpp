@@ -474,6 +474,12 @@ TEST(SasmAuthorsPlan, IsRegularisedNotFought) {
        Spaces(),
        "a:      dd      1\nb:      dd      2\nc:      dd      3\nlong_name_one:   dd      4\n"
        "long_name_2:     dd      5\n"},
+      {"long labels padded to a column of their own keep it for their instructions",
+       "next_entry:     mov     cx, 11\nloop_start:     inc     ax\n        ret\n"
+       "px_idx:      DUP4 18, 19\ncdef_dirs:   DIRS -7, 8\n",
+       Spaces(),
+       "next_entry:     mov     cx, 11\nloop_start:     inc     ax\n        ret\n"
+       "px_idx:      DUP4 18, 19\ncdef_dirs:   DIRS -7, 8\n"},
       {"a body keeps its indentation relative to its opener",
        "    nop\n    nop\n    nop\n    .if eax\n        inc ebx\n    .endif\n", Spaces(),
        "    nop\n    nop\n    nop\n    .if     eax\n        inc     ebx\n    .endif\n"},
