@@ -25,6 +25,7 @@ constexpr Nest kMiddle{Step::kMiddle, StepAt::kCode};
 constexpr Nest kCloses{Step::kClose, StepAt::kCode};
 constexpr Nest kOpensStructure{Step::kOpen, StepAt::kStructure};
 constexpr Nest kClosesStructure{Step::kClose, StepAt::kStructure};
+constexpr Nest kOpensStructureInBody{Step::kOpen, StepAt::kStructureInBody};
 constexpr Nest kOpensAsWritten{Step::kOpen, StepAt::kAsWritten};
 constexpr Nest kMiddleAsWritten{Step::kMiddle, StepAt::kAsWritten};
 constexpr Nest kClosesAsWritten{Step::kClose, StepAt::kAsWritten};
@@ -123,7 +124,7 @@ constexpr Row kDirectives[] = {
     {"struct", kNamesLabelInColumn1 | kSection | kStructure, kOpensStructure, kMnemonic},
     {"union", kNamesLabelInColumn1 | kSection | kStructure, kOpensStructure, kMnemonic},
     // FASM's local variables of a proc, declared as a structure's fields are.
-    {"locals", kStructure, kOpensStructure, kMnemonic},
+    {"locals", kStructure, kOpensStructureInBody, kMnemonic},
     {"endl", kStructure, kClosesStructure, kMnemonic},
     {"record", kNamesLabelInColumn1 | kStructure, kNoStep, kMnemonic},
     {"typedef", kNamesLabelInColumn1 | kStructure, kNoStep, kMnemonic},

@@ -71,6 +71,8 @@ enum class StepAt : unsigned char {
   kAsWritten,       // as the first word of a conditional or preprocessor line: if, %endif
   kAsWrittenStart,  // the same, and so does every word that starts with it: NASM's %ifdef, %elifidn
   kBeforeName,      // before the name of a block: FASM's "end macro" closes what "macro" opens
+  kStructureInBody,  // as kStructure, inside a body only: FASM's locals in a proc, where TASM's
+                     // LOCALS outside one is a switch with no body
 };
 
 /// Where the letter case of a word may change (a mask): assemblers read these words without regard

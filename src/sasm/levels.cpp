@@ -113,7 +113,10 @@ void Levels::Structure(std::span<HeldLine> lines, const HeldText& text, bool who
     Step step = Step::kNone;
     if (!StandsAlone(held.info.kind)) {
       // Read as a field first: its nesting step is that of the line as it will be read again.
-      ReadAsField(frames_[top], line, held);
+      // Beyond the deepest level, the body it stands in is not the top one.
+      if (beyond_ == 0) {
+        ReadAsField(frames_[top], line, held);
+      }
       step = StepOf(held, line, whole);
     } else {
       level_of_.push_back(0);

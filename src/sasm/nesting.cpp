@@ -69,23 +69,26 @@ bool OpensStructure(std::string_view line, const LineInfo& info) {
     return false;
   }
   const WordFacts facts = FactsOf(line, info.mnemonic);
-  return facts.at == StepAt::kStructure && facts.step == Step::kOpen;
+  return (facts.at == StepAt::kStructure || facts.at == StepAt::kStructureInBody) &&
+         facts.step == Step::kOpen;
 }
 
-bool Nesting::InStructure() const {
-  return depth_ > 0 && depth_ <= 64 && ((structures_ >> (depth_ - 1)) & 1) != 0;
+bool Nesting::InBody(Body body) const {
+  const std::uint64_t bits = body == Body::kStructure ? structures_ : macros_;
+  return depth_ > 0 && depth_ <= 64 && ((bits >> (depth_ - 1)) & 1) != 0;
 }
 
-void Nesting::NoteOpened(bool structure) {
+void Nesting::NoteOpened(Body body) {
   if (depth_ < 64) {
     const std::uint64_t bit = std::uint64_t{1} << depth_;
-    structures_ = structure ? structures_ | bit : structures_ & ~bit;
+    structures_ = body == Body::kStructure ? structures_ | bit : structures_ & ~bit;
+    macros_ = body == Body::kMacro ? macros_ | bit : macros_ & ~bit;
   }
 }
 
 Step Nesting::CodeStep(std::string_view line, const LineInfo& info, bool whole, bool& brace,
-                       bool& structure) const {
-  structure = false;
+                       Body& body) const {
+  body = Body::kCode;
   const std::string_view code = info.code.In(line);
   const bool opening_brace = whole && !info.ends_in_quote && !code.empty() && code.back() == '{';
   brace = opening_brace;
@@ -97,10 +100,17 @@ Step Nesting::CodeStep(std::string_view line, const LineInfo& info, bool whole, 
     return closes ? facts.step : Step::kNone;
   }
   // A structure, whatever names it ("NAME STRUC", "STRUC NAME", FASM's "struct NAME"), ends with
-  // ENDS, which ends segments too.
-  structure = facts.at == StepAt::kStructure && facts.step == Step::kOpen;
+  // ENDS, which ends segments too. FASM's locals hold fields in the code of a proc, not in the text
+  // of the macros that implement them.
+  const bool structure =
+      (facts.at == StepAt::kStructure ||
+       (facts.at == StepAt::kStructureInBody && depth_ > 0 && !InBody(Body::kMacro))) &&
+      facts.step == Step::kOpen;
   const bool opens = facts.step == Step::kOpen && (facts.at == StepAt::kCode || structure);
   if (opens) {
+    body = structure                                                   ? Body::kStructure
+           : opening_brace || (facts.kinds & kMacro) != 0 ? Body::kMacro
+                                                                       : Body::kCode;
     const bool one_line = whole && code.find('{') != std::string_view::npos && code.back() == '}';
     return one_line ? Step::kNone : Step::kOpen;
   }
@@ -108,9 +118,11 @@ Step Nesting::CodeStep(std::string_view line, const LineInfo& info, bool whole, 
     return facts.step;  // endm, .else
   }
   if (facts.at == StepAt::kStructure) {
-    return InStructure() ? facts.step : Step::kNone;  // ENDS of a structure, not of a segment
+    // ENDS of a structure, not of a segment
+    return InBody(Body::kStructure) ? facts.step : Step::kNone;
   }
   if (opening_brace) {
+    body = Body::kMacro;
     return Step::kOpen;
   }
   return ClosesBody(code, whole && !info.ends_in_quote) ? Step::kCloseAfter : Step::kNone;
@@ -125,11 +137,11 @@ std::size_t Nesting::Next(std::string_view line, const LineInfo& info, bool whol
       break;
     case LineKind::kCode: {
       bool brace = false;
-      bool structure = false;
-      step = CodeStep(line, info, whole, brace, structure);
+      Body body = Body::kCode;
+      step = CodeStep(line, info, whole, brace, body);
       brace_due_ = step == Step::kOpen && !brace;
       if (step == Step::kOpen) {
-        NoteOpened(structure);
+        NoteOpened(body);
       }
       break;
     }
@@ -145,7 +157,8 @@ std::size_t Nesting::Next(std::string_view line, const LineInfo& info, bool whol
       break;
     case Step::kOpen:
       if (info.kind != LineKind::kCode) {
-        NoteOpened(false);
+        // A brace alone opens the text of a macro; a conditional, code.
+        NoteOpened(StartsWithBrace(info.code.In(line), '{') ? Body::kMacro : Body::kCode);
       }
       ++depth_;
       break;

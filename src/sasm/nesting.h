@@ -30,20 +30,27 @@ class Nesting {
   /// The step of a line whose code, a preprocessor or conditional line, is CODE.
   Step AsWrittenStep(std::string_view code, bool whole) const;
 
-  /// The step of a code line; STRUCTURE tells whether a block it opens is a structure.
+  /// What a block holds.
+  enum class Body : unsigned char {
+    kCode,
+    kStructure,  // fields, which ENDS closes
+    kMacro,      // the text of a macro, or of a body in braces
+  };
+
+  /// The step of a code line; BODY tells what a block it opens holds.
   Step CodeStep(std::string_view line, const LineInfo& info, bool whole, bool& brace,
-                bool& structure) const;
+                Body& body) const;
 
-  /// True if the innermost block open is a structure.
-  [[nodiscard]] bool InStructure() const;
+  /// True if the innermost block open holds BODY.
+  [[nodiscard]] bool InBody(Body body) const;
 
-  /// Notes whether the block opened at depth_ (before it counts it) is a structure, which ENDS
-  /// closes.
-  void NoteOpened(bool structure);
+  /// Notes what the block opened at depth_ (before it counts it) holds.
+  void NoteOpened(Body body);
 
   std::size_t depth_ = 0;   // blocks open; counted past kMaxLevel, so that closing comes back
   bool brace_due_ = false;  // the line above opened a block whose '{' may come on the next line
   std::uint64_t structures_ = 0;  // of the blocks open up to 64 deep, those that are structures
+  std::uint64_t macros_ = 0;      // and those that hold a macro's text
 };
 
 }  // namespace sasm
