@@ -416,7 +416,9 @@ void BlockLayout::FindOwnColumns(std::span<const HeldLine> lines, const Columns&
       close(i);
       continue;
     }
-    if (count == 0 || stood(i) != stood(first)) {
+    // Names' directives and labels' instructions take columns of their own kinds.
+    if (count == 0 || stood(i) != stood(first) ||
+        lines[i].info.DefinesName() != lines[first].info.DefinesName()) {
       close(i);
       first = i;
       padded = overflows = false;

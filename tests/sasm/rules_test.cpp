@@ -480,6 +480,12 @@ TEST(SasmAuthorsPlan, IsRegularisedNotFought) {
        Spaces(),
        "next_entry:     mov     cx, 11\nloop_start:     inc     ax\n        ret\n"
        "px_idx:      DUP4 18, 19\ncdef_dirs:   DIRS -7, 8\n"},
+      {"long names and long labels keep columns of their own kinds, side by side",
+       "long_name_one:   dd 4\nlong_name_two:   dd 5\nlong_label_one:  mov ax, 1\n"
+       "long_label_two:  inc ax\n",
+       Spaces(),
+       "long_name_one:   dd 4\nlong_name_two:   dd 5\nlong_label_one:  mov ax, 1\n"
+       "long_label_two:  inc ax\n"},
       {"a body keeps its indentation relative to its opener",
        "    nop\n    nop\n    nop\n    .if eax\n        inc ebx\n    .endif\n", Spaces(),
        "    nop\n    nop\n    nop\n    .if     eax\n        inc     ebx\n    .endif\n"},
