@@ -73,6 +73,12 @@ Levels::Levels(const Layout& layout) : layout_(layout) {
   open_.push_back(0);
 }
 
+const HeldLine* Levels::TellingLine(const Frame& frame, std::span<const HeldLine> lines) {
+  const std::uint32_t first =
+      frame.first != kNone ? frame.first : (frame.unnamed ? kNone : frame.first_name);
+  return first == kNone ? nullptr : &lines[first];
+}
+
 Step Levels::StepOf(const HeldLine& held, std::string_view line, bool whole) {
   Step step = Step::kNone;
   const std::size_t level = nesting_.Next(line, held.info, whole, step);
@@ -88,7 +94,8 @@ void Levels::Learn(Frame& frame, const HeldLine* line, const HeldText& text, Col
     return;
   }
   Column indent = 0;
-  if (frame.structure && WhatTells(*line, text.Of(*line)) == Tells::kName) {
+  // A structure's fields, or the names of a body of data alone, tell it by where they stand.
+  if (WhatTells(*line, text.Of(*line)) == Tells::kName) {
     indent = line->info.code_column - parent.input_shift;
   } else if (!frame.first_column) {
     indent = line->info.code_column - (mnemonic + parent.input_shift);
@@ -123,9 +130,16 @@ void Levels::Structure(std::span<HeldLine> lines, const HeldText& text, bool who
     }
     const auto note_tells = [&] {
       const Tells tells = WhatTells(held, line);
-      if (top != 0 && frames_[top].first == kNone && !frames_[top].known &&
-          (tells == Tells::kMnemonic || (tells == Tells::kName && frames_[top].structure))) {
-        frames_[top].first = static_cast<std::uint32_t>(frame_of_.size());
+      Frame& body = frames_[top];
+      if (top != 0 && body.first == kNone && !body.known) {
+        const auto here = static_cast<std::uint32_t>(frame_of_.size());
+        if (tells == Tells::kMnemonic || (tells == Tells::kName && body.structure)) {
+          body.first = here;
+        } else if (tells == Tells::kName && body.conditional && body.first_name == kNone &&
+                   !held.info.structure) {
+          body.first_name = here;
+        }
+        body.unnamed = body.unnamed || (tells != Tells::kName && held.info.kind == LineKind::kCode);
       }
     };
     switch (step) {
@@ -143,6 +157,7 @@ void Levels::Structure(std::span<HeldLine> lines, const HeldText& text, bool who
         opened.first_column = OpensInFirstColumn(held.info, line);
         opened.structure = OpensStructure(line, held.info);
         opened.section = held.info.group == Group::kSection;
+        opened.conditional = held.info.kind == LineKind::kAsWritten;
         opened.base = frames_[top].base && opened.first_column;
         opened.known = false;
         opened.shift = frames_[top].shift;
@@ -179,7 +194,7 @@ void Levels::Structure(std::span<HeldLine> lines, const HeldText& text, bool who
   // from their names alone.
   for (Frame& frame : frames_) {
     if (frame.base && !frame.known) {
-      Learn(frame, frame.first == kNone ? nullptr : &lines[frame.first], text, 0);
+      Learn(frame, TellingLine(frame, lines), text, 0);
     }
   }
 }
@@ -188,7 +203,7 @@ void Levels::Shift(std::span<HeldLine> lines, const HeldText& text,
                    std::span<const Column> mnemonics) {
   for (Frame& frame : frames_) {
     if (!frame.known) {
-      Learn(frame, frame.first == kNone ? nullptr : &lines[frame.first], text,
+      Learn(frame, TellingLine(frame, lines), text,
             frame.first == kNone ? 0 : mnemonics[frame.first]);
     }
   }
@@ -218,7 +233,8 @@ void Levels::Carry() {
   for (std::size_t k = 0; k < open_.size(); ++k) {
     Frame frame = frames_[open_[k]];
     frame.parent = k == 0 ? kNone : static_cast<std::uint32_t>(k - 1);
-    frame.first = kNone;
+    frame.first = frame.first_name = kNone;
+    frame.unnamed = false;
     carried.push_back(frame);
     open_[k] = static_cast<std::uint32_t>(k);
   }

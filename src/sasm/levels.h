@@ -62,9 +62,13 @@ class Levels {
   struct Frame {
     std::uint32_t parent = kNone;
     std::uint32_t first = kNone;  // the window's line that tells its indentation, once found
+    std::uint32_t first_name = kNone;  // the first name of data in the body of a conditional,
+                                       // which tells it when the body holds only names
+    bool unnamed = false;              // the body holds a code line that names nothing
     bool first_column = true;     // opened by a line that stands in the first column
     bool structure = false;       // a structure, whose fields tell its indentation
     bool section = false;         // opened by a section line ("proc name", "struct name")
+    bool conditional = false;     // opened by a conditional ("if DEBUG", "%ifdef")
     bool base = true;             // it and the frames around it are all first_column
     bool known = true;            // its shift is learned
     Column shift = 0;             // the columns its lines move right
@@ -77,6 +81,10 @@ class Levels {
   /// Learns the shift of FRAME from the line that tells it, LINE, at MNEMONIC; with none yet, its
   /// lines stand as its parent's.
   void Learn(Frame& frame, const HeldLine* line, const HeldText& text, Column mnemonic);
+
+  /// The line of LINES that tells FRAME's indentation: its first code, or its first name when it
+  /// holds none; null for neither.
+  static const HeldLine* TellingLine(const Frame& frame, std::span<const HeldLine> lines);
 
   /// Rule 5: in the body of a structure, FRAME, a line reads as a field: "name rb 4", "list LHEAD".
   void ReadAsField(const Frame& frame, std::string_view line, HeldLine& held) const;

@@ -489,6 +489,10 @@ TEST(SasmAuthorsPlan, IsRegularisedNotFought) {
       {"a body keeps its indentation relative to its opener",
        "    nop\n    nop\n    nop\n    .if eax\n        inc ebx\n    .endif\n", Spaces(),
        "    nop\n    nop\n    nop\n    .if     eax\n        inc     ebx\n    .endif\n"},
+      {"a conditional body of names alone keeps its indentation",
+       "if DEBUG\n    msg db 'x',0\n    long_msg db 'y',0\nend if\nmov ax, 1\n", Spaces(),
+       "if DEBUG\n    msg      db     'x', 0\n    long_msg db     'y', 0\nend if\n"
+       "        mov     ax, 1\n"},
       {"the fields of a structure keep theirs",
        "POINT STRUCT\n    x DWORD ?\n    y DWORD ?\nPOINT ENDS\n", Spaces(),
        "POINT   STRUCT\n    x       DWORD   ?\n    y       DWORD   ?\nPOINT   ENDS\n"},
