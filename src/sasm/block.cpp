@@ -178,11 +178,10 @@ Columns Columns::WithOwnColumn(const LineInfo& info, Column column) const {
   Columns moved = *this;
   const Column width = info.word_width;
   if (!UnderNames(info)) {
+    // Its operands stand as far right of it as they stood, or touch it as they did: the block's
+    // column, which the run stands apart from, may move when it is formatted again.
     moved.mnemonic = column;
-    // Operands that touched their mnemonic keep doing so.
-    if (column + width >= operands[kOthers]) {
-      moved.operands[kOthers] = info.spaced ? operands[kOthers] + column - mnemonic : 0;
-    }
+    moved.operands[kOthers] = info.spaced ? column + info.operand_column - info.mnemonic_column : 0;
     return moved;
   }
   moved.definition = column;

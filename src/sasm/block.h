@@ -95,9 +95,9 @@ struct Columns {
   /// else (-nest) comments move and names stay in the first column.
   [[nodiscard]] Columns Shifted(Column by, bool as_written) const;
 
-  /// These columns with the directive or mnemonic of the line that INFO tells of at COLUMN: its
-  /// operands stay in their column when its word ends short of it, else they go as far right of
-  /// it.
+  /// These columns with the directive or mnemonic of the line that INFO tells of at COLUMN: a
+  /// directive's operands stay in their column when its word ends short of it, else they go as far
+  /// right of it; an instruction's stand as far right of it as they stood.
   [[nodiscard]] Columns WithOwnColumn(const LineInfo& info, Column column) const;
 
   /// The column of the mnemonic or directive of the line that INFO tells of.
