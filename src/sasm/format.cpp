@@ -145,7 +145,13 @@ bool Formatter::State::StartLongLine(Position begin, std::size_t size, bool comp
   const std::string_view head = reader.Text(begin, size);
   LineInfo info;
   const Continues above = context.continues;
-  if (!DescribeHead(LineBytes(head), complete, context, layout.tab_width, info)) {
+  // The lines above go first, whatever this one turns out to be, long it is: in a structure they
+  // leave open, its words are read as a field's, as far as its beginning can tell.
+  Flush(out);
+  context.in_structure = window.InStructure();
+  const bool described = DescribeHead(LineBytes(head), complete, context, layout.tab_width, info);
+  context.in_structure = false;
+  if (!described) {
     if (head.size() < kMaxHeldLine) {
       next_try = head.size() * 2;  // a word of this size at the start: wait for much more of it
       return false;
@@ -154,7 +160,6 @@ bool Formatter::State::StartLongLine(Position begin, std::size_t size, bool comp
     info.kind = LineKind::kBinary;  // a word this long is no source: copied as it is
     context.continues = Continues::kNo;
   }
-  Flush(out);
   long_line_is_padding = StartsPadding(head);
   // Its words change case as the levels read it: in a structure, as a field.
   const Column indent =

@@ -49,6 +49,9 @@ class Levels {
   /// True if line I of the window stands in the body of a structure.
   [[nodiscard]] bool InStructure(std::size_t i) const { return frames_[frame_of_[i]].structure; }
 
+  /// True if the next line stands in the body of a structure, once the window is carried.
+  [[nodiscard]] bool InStructure() const { return beyond_ == 0 && frames_[open_.back()].structure; }
+
   /// The indent of a line too long to hold, whose beginning HEAD is, of which INFO tells (read
   /// again as a field in a structure), laid out with the mnemonic column MNEMONIC; moves the levels
   /// on.

@@ -32,6 +32,9 @@ class WindowLayout {
   /// lines) alone.
   void LayOut(std::span<HeldLine> lines, const HeldText& text, Carry& carry, std::string& out);
 
+  /// True if the next line, after the lines laid out, stands in the body of a structure.
+  [[nodiscard]] bool InStructure() const { return levels_.InStructure(); }
+
   /// The columns a line too long to hold, of which INFO tells, is nested; moves the levels on.
   /// IDEAL in TASM's IDEAL mode, AFTER_COMMA when the line above ended in a comma.
   [[nodiscard]] Column LongLineIndent(std::string_view head, LineInfo& info, bool ideal,

@@ -601,6 +601,20 @@ TEST(SasmProperties, AnyLimitsAndAnyPiecesHoldTheGuarantees) {
   }
 }
 
+TEST(SasmProperties, ALongLineInAStructureReadsAlikeFedWholeOrInPieces) {
+  // The beginning of the line alone reads as a field of type "sdword"; "ptr" tells otherwise.
+  const std::string input = "struct X\n    .IF sdword ptr n+ NET_BUFF.NextPtr], eax\nends\n";
+  const Limits limits{.block_lines = 3, .block_bytes = 22, .long_line = 10};
+  const std::string whole = FormatText(input, Spaces(), limits);
+  Formatter formatter(Spaces(), limits);
+  std::string output;
+  for (const char c : input) {
+    formatter.Feed(std::string_view(&c, 1), output);
+  }
+  formatter.Finish(output);
+  EXPECT_EQ(output, whole);
+}
+
 TEST(SasmProperties, ArbitraryBytesHoldTheGuarantees) {
   std::mt19937 random(7);
   for (int round = 0; round < 200; ++round) {
