@@ -975,9 +975,8 @@ void BlockLayout::LayOut(std::span<const HeldLine> lines, const HeldText& text, 
       const std::string_view line = text.Of(held);
       const LineInfo& info = held.info;
       writer.AppendPageBreaks(Slice(line, 0, info.page_break));
-      const Columns& own = owns_[i] < 0
-                               ? ColumnsOf(columns, held, layout_, shifted)
-                               : (shifted = columns.WithOwnColumn(info, owns_[i]));
+      const Columns& own = owns_[i] < 0 ? ColumnsOf(columns, held, layout_, shifted)
+                                        : (shifted = columns.WithOwnColumn(info, owns_[i]));
       const TailStart start = WriteCodeHead(line, info, own, pads_[i], layout_, carry, writer);
       WriteTail(line, info, start, layout_.tab_width, operands, writer);
       if (info.comment.Empty()) {

@@ -64,18 +64,18 @@ class Levels {
   /// A body of lines, from the line that opens it to the one that closes it.
   struct Frame {
     std::uint32_t parent = kNone;
-    std::uint32_t first = kNone;  // the window's line that tells its indentation, once found
+    std::uint32_t first = kNone;       // the window's line that tells its indentation, once found
     std::uint32_t first_name = kNone;  // the first name of data in the body of a conditional,
                                        // which tells it when the body holds only names
     bool unnamed = false;              // the body holds a code line that names nothing
-    bool first_column = true;     // opened by a line that stands in the first column
-    bool structure = false;       // a structure, whose fields tell its indentation
-    bool section = false;         // opened by a section line ("proc name", "struct name")
-    bool conditional = false;     // opened by a conditional ("if DEBUG", "%ifdef")
-    bool base = true;             // it and the frames around it are all first_column
-    bool known = true;            // its shift is learned
-    Column shift = 0;             // the columns its lines move right
-    Column input_shift = 0;       // the same as the input stood, before tab stops rounded it
+    bool first_column = true;          // opened by a line that stands in the first column
+    bool structure = false;            // a structure, whose fields tell its indentation
+    bool section = false;              // opened by a section line ("proc name", "struct name")
+    bool conditional = false;          // opened by a conditional ("if DEBUG", "%ifdef")
+    bool base = true;                  // it and the frames around it are all first_column
+    bool known = true;                 // its shift is learned
+    Column shift = 0;                  // the columns its lines move right
+    Column input_shift = 0;            // the same as the input stood, before tab stops rounded it
   };
 
   /// The step of a line of the window: how it moves the levels.

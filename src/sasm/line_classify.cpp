@@ -90,9 +90,8 @@ class FieldSplitter {
   /// "msg cp850 'text',0", MASM's "x MYINT 5".
   bool NamesMacroData(Span first, Span second, char next) const {
     const auto unknown = [this](Span word) {
-      return KindsOf(word) == 0 &&
-             (Lookup(Ask::kMnemonicCase, code_, word.begin, word.end).recase & kRecaseMnemonic) ==
-                 0;
+      return KindsOf(word) == 0 && (Lookup(Ask::kMnemonicCase, code_, word.begin, word.end).recase &
+                                    kRecaseMnemonic) == 0;
     };
     return (IsDigit(next) || Is(next, kQuote)) && unknown(first) && unknown(second);
   }

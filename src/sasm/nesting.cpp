@@ -108,9 +108,9 @@ Step Nesting::CodeStep(std::string_view line, const LineInfo& info, bool whole, 
       facts.step == Step::kOpen;
   const bool opens = facts.step == Step::kOpen && (facts.at == StepAt::kCode || structure);
   if (opens) {
-    body = structure                                                   ? Body::kStructure
+    body = structure                                      ? Body::kStructure
            : opening_brace || (facts.kinds & kMacro) != 0 ? Body::kMacro
-                                                                       : Body::kCode;
+                                                          : Body::kCode;
     const bool one_line = whole && code.find('{') != std::string_view::npos && code.back() == '}';
     return one_line ? Step::kNone : Step::kOpen;
   }
