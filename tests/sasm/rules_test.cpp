@@ -511,6 +511,9 @@ TEST(SasmAuthorsPlan, IsRegularisedNotFought) {
        Spaces(), ".686\n.XMM\n.XCREF\n"},
       {"NASM's directives in the first column stay there", "bits 16\nglobal start\nmov ax, 1\n",
        Spaces(), "bits 16\nglobal start\n        mov     ax, 1\n"},
+      {"and so do their kin in MASM and FASM",
+       "PUBLIC\tstart\nalign 4\nstart:\n    align 2\n    ret\n", Spaces(),
+       "PUBLIC\tstart\nalign 4\nstart:\n        align   2\n        ret\n"},
       {"rows under a long name's directive stay under it; the other names keep their column",
        "a:      dd 1\nb:      dd 2\na_long_table_name: db 1, 2\n                   db 3, 4\n"
        "c:      dd 3\n",
