@@ -111,8 +111,9 @@ void OperandWriter::Write(std::string_view operands, LineWriter& writer) {
       continue;
     }
     if (c == ',') {
+      // Blanks before a comma go; after it, one stands where its author put any.
       runs.Copy(i, i + 1);
-      blank_pending_ = true;
+      blank_pending_ = false;
       ++i;
       continue;
     }

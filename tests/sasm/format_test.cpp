@@ -34,15 +34,15 @@ using layouts::TabStops;
 
 TEST(SasmLayout, PutsEachFieldInItsColumn) {
   const LayoutCase cases[] = {
-      {"instruction", "mov ax,bx\n", Spaces(), "        mov     ax, bx\n"},
+      {"instruction", "mov ax,bx\n", Spaces(), "        mov     ax,bx\n"},
       {"label alone", "  start:\n", Spaces(), "start:\n"},
-      {"label and instruction", "start: mov ax,1\n", Spaces(), "start:  mov     ax, 1\n"},
-      {"label glued to instruction", "start:mov ax,1\n", Spaces(), "start:  mov     ax, 1\n"},
+      {"label and instruction", "start: mov ax,1\n", Spaces(), "start:  mov     ax,1\n"},
+      {"label glued to instruction", "start:mov ax,1\n", Spaces(), "start:  mov     ax,1\n"},
       {"label as long as the column", "abcdefg: nop\n", Spaces(), "abcdefg: nop\n"},
       {"long label overflows by one blank", "a_long_label_name: mov ax, 1\n", Spaces(),
        "a_long_label_name: mov ax, 1\n"},
       {"public label", "entry:: ret\n", Spaces(), "entry:: ret\n"},
-      {"data label without colon", "msg db 'hi',0\n", Spaces(), "msg     db      'hi', 0\n"},
+      {"data label without colon", "msg db 'hi',0\n", Spaces(), "msg     db      'hi',0\n"},
       {"equ", "  size   equ   10\n", Spaces(), "size    equ     10\n"},
       {"MASM assignment", "answer = 42\n", Spaces(), "answer  =       42\n"},
       {"MASM typed data in first column", "count WORD 5\n", Spaces(), "count   WORD    5\n"},
@@ -52,7 +52,7 @@ TEST(SasmLayout, PutsEachFieldInItsColumn) {
        "        mov     word ptr [bx], 1\n"},
       {"call of something named label", "  call label\n", Spaces(), "        call    label\n"},
       {"prefix stays with its instruction", "rep   movsb\n", Spaces(), "        rep movsb\n"},
-      {"prefix with operands", "lock xadd [x],eax\n", Spaces(), "        lock xadd [x], eax\n"},
+      {"prefix with operands", "lock xadd [x],eax\n", Spaces(), "        lock xadd [x],eax\n"},
       {"operand blanks evened out", "mov  eax , [ebx + 4]\n", Spaces(),
        "        mov     eax, [ebx + 4]\n"},
       {"end-of-line comment", "nop        ; wait\n", Spaces(),
@@ -67,7 +67,7 @@ TEST(SasmLayout, PutsEachFieldInItsColumn) {
       {"semicolon in a string", "db 'a;b' ; c\n", Spaces(),
        "        db      'a;b'                   ; c\n"},
       {"strings copied as they stand", "db \"x ,  y\",'it''s'\n", Spaces(),
-       "        db      \"x ,  y\", 'it''s'\n"},
+       "        db      \"x ,  y\",'it''s'\n"},
       {"backquote escapes", "db `a\\`;b` ;c\n", Spaces(),
        "        db      `a\\`;b`                 ;c\n"},
       {"unclosed string keeps its blanks", "db 'abc   \n", Spaces(), "        db      'abc   \n"},
@@ -83,13 +83,13 @@ TEST(SasmLayout, PutsEachFieldInItsColumn) {
        "\xC3\xA9t\xC3\xA9:    nop\n"},
       {"UTF-8 label longer than a word of eight bytes", "d\xC3\xA9j\xC3\xA0_vu: nop\n", Spaces(),
        "d\xC3\xA9j\xC3\xA0_vu: nop\n"},
-      {"tabs", "start: mov ax,1 ; c\n", Tabs(), "start:\tmov\tax, 1\t\t\t; c\n"},
+      {"tabs", "start: mov ax,1 ; c\n", Tabs(), "start:\tmov\tax,1\t\t\t; c\n"},
       {"tabs: a long label is followed by one blank", "a_long_label: nop\n", Tabs(),
        "a_long_label: nop\n"},
       {"tabs round columns up to tab stops", "nop ; c\n", TabStops(4, 5, 12, 21),
        "\t\tnop\t\t\t\t; c\n"},
-      {"custom columns", "x: mov ax,1 ; c\n", Columns(4, 12, 20), "x:  mov     ax, 1   ; c\n"},
-      {"CR LF kept", "nop\r\nmov ax,1\r\n", Spaces(), "        nop\r\n        mov     ax, 1\r\n"},
+      {"custom columns", "x: mov ax,1 ; c\n", Columns(4, 12, 20), "x:  mov     ax,1    ; c\n"},
+      {"CR LF kept", "nop\r\nmov ax,1\r\n", Spaces(), "        nop\r\n        mov     ax,1\r\n"},
       {"mixed line ends kept line by line", "nop\r\nnop\nnop\r\n", Spaces(),
        "        nop\r\n        nop\n        nop\r\n"},
       {"missing final line end added", "nop", Spaces(), "        nop\n"},
@@ -98,7 +98,7 @@ TEST(SasmLayout, PutsEachFieldInItsColumn) {
       {"empty input", "", Spaces(), ""},
       // A byte that takes no column still keeps a blank after it, or two words would merge.
       {"stray UTF-8 byte at column 0", " \x9e   mov edi,[ebp+8]\n", Columns(0, 0, 8),
-       "\x9e mov edi, [ebp+8]\n"},
+       "\x9e mov edi,[ebp+8]\n"},
   };
   ExpectLayouts(cases);
 }
@@ -687,7 +687,7 @@ TEST(SasmProperties, PaddingAtTheEndGetsNoLineEnd) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.padding.size());
-    const std::string input = " mov ax,1\r\n" + c.last_line + c.padding;
+    const std::string input = " mov ax, 1\r\n" + c.last_line + c.padding;
     const std::string output = FormatText(input, Spaces(), limits);
     if (c.last_line.empty()) {
       EXPECT_EQ(output, tidy + c.padding);
@@ -702,7 +702,7 @@ TEST(SasmProperties, PaddingAtTheEndGetsNoLineEnd) {
   EXPECT_EQ(FormatText("COMMENT ~\r\n\x1A  ", Spaces(), limits), "COMMENT ~\r\n\x1A  ");
   // Padding in a COMMENT block that holds its delimiter ends the block, whether the line is held
   // or written as it arrives, in pieces that leave the delimiter for later.
-  const std::string comment = "COMMENT ~\n\x1A" + std::string(100, 'x') + "~\n mov ax,1\n";
+  const std::string comment = "COMMENT ~\n\x1A" + std::string(100, 'x') + "~\n mov ax, 1\n";
   Formatter formatter(Spaces(), limits);
   std::string output;
   for (std::size_t at = 0; at < comment.size(); at += 7) {

@@ -30,13 +30,13 @@ TEST(SasmBytes, OnlyBlanksAndTabsChange) {
       {"blanks around a form feed go", " \t\f \n", Spaces(), "\f\n"},
       {"vertical tab line", "\v\n", Spaces(), "\v\n"},
       {"form feed before a label", "\fstart: nop\n", Spaces(), "\fstart:  nop\n"},
-      {"form feed before an instruction", "\f  mov ax,1\n", Spaces(), "\f        mov     ax, 1\n"},
+      {"form feed before an instruction", "\f  mov ax,1\n", Spaces(), "\f        mov     ax,1\n"},
       {"a form feed starts a new block", "long_name_here equ 1\n\fx equ 2\n", Spaces(),
        "long_name_here equ 1\n\fx       equ     2\n"},
       {"NUL padding copied as it is", "nop\n\0\0 \0 \n"s, Spaces(), "        nop\n\0\0 \0 \n"s},
       {"^Z padding copied as it is", "ret\n\x1a\x1a  \n", Spaces(), "        ret\n\x1a\x1a  \n"},
       {"lone CRs end lines", "xor ax,ax\r  inc ax\r", Spaces(),
-       "        xor     ax, ax\r        inc     ax\r"},
+       "        xor     ax,ax\r        inc     ax\r"},
       {"each line keeps its own line end", "a:\rnop\r\nret\n", Spaces(),
        "a:\r        nop\r\n        ret\n"},
       {"a last line takes the lone CR before it", "nop\rret", Spaces(),
@@ -69,20 +69,20 @@ TEST(SasmBlocks, ColumnsFollowTheLongestFieldOfTheBlock) {
        "short" + Blanks(14) + "equ 1\nsomewhat_long_name equ 2\nanother_long_name1 equ 3\n"},
       {"a mnemonic far longer than the rest overflows alone",
        "mov ax,1\nA_VERY_LONG_MACRO_NAME ax,1\n", Spaces(),
-       "        mov     ax, 1\n        A_VERY_LONG_MACRO_NAME ax, 1\n"},
+       "        mov     ax,1\n        A_VERY_LONG_MACRO_NAME ax,1\n"},
       {"code moves the comment column", "mov eax,[ebx+ecx*4+0x123456] ; a\nnop        ; b\n",
        Spaces(),
-       "        mov     eax, [ebx+ecx*4+0x123456] ; a\n" + UpTo("        nop", 42) + "; b\n"},
+       "        mov     eax,[ebx+ecx*4+0x123456] ; a\n" + UpTo("        nop", 41) + "; b\n"},
       {"a line of code far longer keeps its comment to itself",
        "nop        ; a\nmov eax,[ebx+ecx*4+0x12345678+some_offset] ; b\n", Spaces(),
        UpTo("        nop", 40) +
-           "; a\n        mov     eax, [ebx+ecx*4+0x12345678+some_offset] ; b\n"},
+           "; a\n        mov     eax,[ebx+ecx*4+0x12345678+some_offset] ; b\n"},
       {"lines without a comment leave the comment column alone",
        "mov eax,[ebx+ecx*4+0x12345678]\nnop        ; c\n", Spaces(),
-       "        mov     eax, [ebx+ecx*4+0x12345678]\n" + UpTo("        nop", 40) + "; c\n"},
+       "        mov     eax,[ebx+ecx*4+0x12345678]\n" + UpTo("        nop", 40) + "; c\n"},
       {"definitions and instructions have operand columns of their own",
        "offsets dd 1\nbuffer textequ <x>\nmov cx,2\n", Columns(8, 10, 40),
-       "offsets dd      1\nbuffer  textequ <x>\n        mov cx, 2\n"},
+       "offsets dd      1\nbuffer  textequ <x>\n        mov cx,2\n"},
       {"a data line without a name stands under the named ones", "table_entries dw 1\ndw 2\n",
        Spaces(), "table_entries dw 1\n              dw 2\n"},
       {"and under the names of its kind only", "long_macro_name MACRO x\n  dw x\n  ENDM\n",
@@ -90,11 +90,11 @@ TEST(SasmBlocks, ColumnsFollowTheLongestFieldOfTheBlock) {
       {"an ENDS without a name under its SEGMENT", "_FARDATA SEGMENT PARA\n  ENDS\n", Spaces(),
        "_FARDATA SEGMENT PARA\n         ENDS\n"},
       {"a prefixed instruction overflows alone", "mov eax,1\nlock xadd [x],eax\n", Spaces(),
-       "        mov     eax, 1\n        lock xadd [x], eax\n"},
+       "        mov     eax,1\n        lock xadd [x],eax\n"},
       {"times has an operand column of its own", "a: db 1\nb: times 4 db 2\n", Columns(8, 10, 40),
        "a:      db 1\nb:      times 4 db 2\n"},
       {"a label does not move the mnemonic column", ".a_long_local_label: nop\nmov ax,1\n",
-       Spaces(), ".a_long_local_label: nop\n        mov     ax, 1\n"},
+       Spaces(), ".a_long_local_label: nop\n        mov     ax,1\n"},
       {"tabs reach one tab stop on every line", "IDC_SIGN equ 1\nPUBLIC_KEY_SIZE equ 2\n", Tabs(),
        "IDC_SIGN\tequ\t1\nPUBLIC_KEY_SIZE\tequ\t2\n"},
   };
@@ -120,7 +120,7 @@ TEST(SasmContinuations, GoOnWithTheStatementAbove) {
       {"an instruction after a comma goes on with the list", "db 1,\nmov ax,1\n", Spaces(),
        "        db      1,\n                mov ax,1\n"},
       {"a comment line ends the list", "db 1,\n; note\nmov ax,1\n", Spaces(),
-       "        db      1,\n; note\n        mov     ax, 1\n"},
+       "        db      1,\n; note\n        mov     ax,1\n"},
       {"comments of continuations share the block's column", "dd 1, \\ ; one\n   2 ; two\n",
        Spaces(),
        UpTo("        dd      1, \\", 40) + "; one\n" + UpTo("                2", 40) + "; two\n"},
@@ -132,9 +132,9 @@ TEST(SasmContinuations, GoOnWithTheStatementAbove) {
 TEST(SasmComments, ACommentLineUnderACommentStaysUnderIt) {
   const LayoutCase cases[] = {
       {"under the comment above", "mov ax,1 ; set\n         ; and keep\n", Spaces(),
-       UpTo("        mov     ax, 1", 40) + "; set\n" + Blanks(40) + "; and keep\n"},
+       UpTo("        mov     ax,1", 40) + "; set\n" + Blanks(40) + "; and keep\n"},
       {"with code after it", "mov ax,1 ; set\n         ; and keep\nret\n", Spaces(),
-       UpTo("        mov     ax, 1", 40) + "; set\n" + Blanks(40) + "; and keep\n        ret\n"},
+       UpTo("        mov     ax,1", 40) + "; set\n" + Blanks(40) + "; and keep\n        ret\n"},
       {"a chain of them", "nop        ; a\n    ; b\n    ; c\n", Spaces(),
        UpTo("        nop", 40) + "; a\n" + Blanks(40) + "; b\n" + Blanks(40) + "; c\n"},
       {"elsewhere, at the mnemonic column", "nop        ; a\n  ; b\n", Spaces(),
@@ -143,7 +143,7 @@ TEST(SasmComments, ACommentLineUnderACommentStaysUnderIt) {
        UpTo("        nop", 40) + "; a\n; b\n"},
       {"under a comment that code moved right",
        "mov eax,[ebx+ecx*4+0x123456] ; a\n" + Blanks(29) + "; b\n", Spaces(),
-       "        mov     eax, [ebx+ecx*4+0x123456] ; a\n" + Blanks(42) + "; b\n"},
+       "        mov     eax,[ebx+ecx*4+0x123456] ; a\n" + Blanks(41) + "; b\n"},
       {"not across a blank line", "nop        ; a\n\n    ; b\n", Spaces(),
        UpTo("        nop", 40) + "; a\n\n        ; b\n"},
       {"with tabs", "nop        ; a\n    ; b\n", Tabs(), "\tnop\t\t\t\t; a\n\t\t\t\t\t; b\n"},
@@ -174,7 +174,7 @@ TEST(SasmCommentBlocks, AreCopiedAsTheyStand) {
   const LayoutCase cases[] = {
       {"over lines", "COMMENT ~\nThis is prose; not code.\n   Indented   text   \n~\nmov ax,1\n",
        Spaces(),
-       "COMMENT ~\nThis is prose; not code.\n   Indented   text\n~\n        mov     ax, 1\n"},
+       "COMMENT ~\nThis is prose; not code.\n   Indented   text\n~\n        mov     ax,1\n"},
       {"on one line", "comment # all here # \nnop\n", Spaces(),
        "comment # all here #\n        nop\n"},
       {"closed anywhere on a line", "Comment *\n  a:b c\n  end *   trailing\nnop\n", Spaces(),
@@ -189,10 +189,10 @@ TEST(SasmDialects, KnowTheirWords) {
   const LayoutCase cases[] = {
       {"MASM data of the program's own types",
        "hInstance HINSTANCE ?\nwc WNDCLASSEX <>\npt POINT {1,2}\n", Spaces(),
-       "hInstance HINSTANCE  ?\nwc        WNDCLASSEX <>\npt        POINT      {1, 2}\n"},
+       "hInstance HINSTANCE  ?\nwc        WNDCLASSEX <>\npt        POINT      {1,2}\n"},
       {"no type in a number, nor in a shift after it", "times 1 << 9 db 0\nx 2 <3>\n", Spaces(),
        "        times   1 << 9 db 0\n        x       2 <3>\n"},
-      {"MASM PROTO", "WndProc PROTO :DWORD,:DWORD\n", Spaces(), "WndProc PROTO   :DWORD, :DWORD\n"},
+      {"MASM PROTO", "WndProc PROTO :DWORD,:DWORD\n", Spaces(), "WndProc PROTO   :DWORD,:DWORD\n"},
       {"MASM name=value", "count=5\nmax= 10\nmin =0\nmask =(1 shl 8)\n", Spaces(),
        "count   =       5\nmax     =       10\nmin     =       0\nmask    =       (1 shl 8)\n"},
       {"MASM name=value whose name, spaced, would be a directive of its own", "macro=1\nproc=2\n",
@@ -208,7 +208,7 @@ TEST(SasmDialects, KnowTheirWords) {
       {"FASM's two-word end", "  end   macro\n", Spaces(), "        end macro\n"},
       {"TASM IDEAL mode",
        "  IDEAL\n  MODEL   MEDIUM,C\n  CODESEG\nPROC   VL_Wait  num:WORD\n  ret\n  ENDP\n",
-       Spaces(), "IDEAL\nMODEL MEDIUM, C\nCODESEG\nPROC VL_Wait num:WORD\n        ret\nENDP\n"},
+       Spaces(), "IDEAL\nMODEL MEDIUM,C\nCODESEG\nPROC VL_Wait num:WORD\n        ret\nENDP\n"},
       {"TASM IDEAL structures and segments",
        "IDEAL\nSTRUC Point\nx dw ?\ny dw ?\n ENDS\n  DATASEG\n  UDATASEG\n", Spaces(),
        "IDEAL\nSTRUC Point\nx       dw      ?\ny       dw      ?\nENDS\nDATASEG\nUDATASEG\n"},
@@ -263,7 +263,7 @@ TEST(SasmTables, AlignedOperandsMoveAsAWhole) {
        "segment PSP             class(PSP)\nsegment\t_TEXT\t\tclass(LCODE) exec\n", Spaces(),
        "segment PSP             class(PSP)\nsegment _TEXT           class(LCODE) exec\n"},
       {"operands after a tab make no table", "MOV\tAX,BX\nMOV\tCX,[SI]\n", Spaces(),
-       "        MOV     AX, BX\n        MOV     CX, [SI]\n"},
+       "        MOV     AX,BX\n        MOV     CX,[SI]\n"},
   };
   ExpectLayouts(cases);
 }
@@ -299,10 +299,10 @@ TEST(SasmLimits, CutBlocksAndLetLongLinesStandAlone) {
 TEST(SasmNesting, BodiesMoveRightByTheirLevel) {
   const std::string nasm_if = "%if X\nmov ax,1\n%else\nnop\n%endif\n";
   const std::string nasm_if_nested =
-      "%if X\n            mov     ax, 1\n%else\n            nop\n%endif\n";
+      "%if X\n            mov     ax,1\n%else\n            nop\n%endif\n";
   const LayoutCase cases[] = {
       {"off by default", nasm_if, Spaces(),
-       "%if X\n        mov     ax, 1\n%else\n        nop\n%endif\n"},
+       "%if X\n        mov     ax,1\n%else\n        nop\n%endif\n"},
       {"NASM conditionals, else at the opening's level", nasm_if, Nested(4), nasm_if_nested},
       {"NASM levels within levels", "%macro twice 1\n%rep 2\ndb %1\n%endrep\n%endmacro\n",
        Nested(4),
@@ -328,13 +328,13 @@ TEST(SasmNesting, BodiesMoveRightByTheirLevel) {
        "IDEAL\nPROC Wait\n            ret\nENDP\n"},
       {"labels, names and first-column comments stay in the first column",
        "%if X\nstart: mov ax,1 ; go\nmsg db 1\n; note\n  ; indented\n%endif\n", Nested(4),
-       "%if X\n" + UpTo("start:      mov     ax, 1", 44) + "; go\nmsg         db      1\n; note\n" +
+       "%if X\n" + UpTo("start:      mov     ax,1", 44) + "; go\nmsg         db      1\n; note\n" +
            Blanks(12) + "; indented\n%endif\n"},
       {"unbalanced closers never go below the first level",
        "%endif\nnop\nENDM\n%if X\nnop\n%endif\nnop\n", Nested(4),
        "%endif\n        nop\n        ENDM\n%if X\n            nop\n%endif\n        nop\n"},
       {"with tabs, a level takes whole tabs", nasm_if, Nested(4, Tabs()),
-       "%if X\n\t\tmov\tax, 1\n%else\n\t\tnop\n%endif\n"},
+       "%if X\n\t\tmov\tax,1\n%else\n\t\tnop\n%endif\n"},
       {"levels go on across cut blocks", nasm_if, Nested(4), nasm_if_nested,
        Limits{.block_lines = 1}},
       {"levels go on across long lines", nasm_if, Nested(4), nasm_if_nested,
@@ -368,20 +368,20 @@ TEST(SasmNesting, DepthIsBounded) {
 
 TEST(SasmLetterCase, ChangesKnownWordsOnly) {
   const LayoutCase cases[] = {
-      {"off by default", "MOV EAX,[EBX]\n", Spaces(), "        MOV     EAX, [EBX]\n"},
+      {"off by default", "MOV EAX,[EBX]\n", Spaces(), "        MOV     EAX,[EBX]\n"},
       {"mnemonics and registers", "MOV EAX,[EBX+ECX*4]\n", Cased(Case::kLower),
-       "        mov     eax, [ebx+ecx*4]\n"},
+       "        mov     eax,[ebx+ecx*4]\n"},
       {"upper case", "mov eax,[ebx] ; keep\n", Cased(Case::kUpper),
-       UpTo("        MOV     EAX, [EBX]", 40) + "; keep\n"},
+       UpTo("        MOV     EAX,[EBX]", 40) + "; keep\n"},
       {"prefixes", "REP MOVSB\n", Cased(Case::kLower), "        rep movsb\n"},
       {"names, strings and numbers stay", "Msg DB 'Hi THERE',0FFh\n", Cased(Case::kLower),
-       "Msg     db      'Hi THERE', 0FFh\n"},
+       "Msg     db      'Hi THERE',0FFh\n"},
       {"comments stay", "NOP        ; Keep THIS\n", Cased(Case::kLower),
        UpTo("        nop", 40) + "; Keep THIS\n"},
       {"size keywords", "MOV WORD PTR ES:[DI],AX\nCount DWORD 5\n", Cased(Case::kLower),
-       "        mov     word ptr es:[di], ax\nCount   dword   5\n"},
+       "        mov     word ptr es:[di],ax\nCount   dword   5\n"},
       {"macro names and their parameters stay", "Foo MACRO AX,Arg\nPUSH Arg\nENDM\n",
-       Cased(Case::kLower), "Foo     macro   AX, Arg\n        push    Arg\n        endm\n"},
+       Cased(Case::kLower), "Foo     macro   AX,Arg\n        push    Arg\n        endm\n"},
       {"a macro's name stays, registers in its arguments change", "SAVE_ALL EAX\n",
        Cased(Case::kLower), "        SAVE_ALL eax\n"},
       {"conditional and listing directives, not their expressions",
@@ -391,14 +391,14 @@ TEST(SasmLetterCase, ChangesKnownWordsOnly) {
        "%DEFINE X EAX\n#INCLUDE <A.H>\n"},
       {"numbered registers", "MOV XMM0,ZMM31\nFLD ST(0)\nMOV R8D,R15B\nKMOVW K1,EAX\n",
        Cased(Case::kLower),
-       "        mov     xmm0, zmm31\n        fld     st(0)\n        mov     r8d, r15b\n"
-       "        kmovw   k1, eax\n"},
+       "        mov     xmm0,zmm31\n        fld     st(0)\n        mov     r8d,r15b\n"
+       "        kmovw   k1,eax\n"},
       {"words that only look like registers stay",
        "MOV AX,0AH\nMOV EAX,XMM32\nMOV EAX,R16\nMOV EAX,$ECX\n", Cased(Case::kLower),
-       "        mov     ax, 0AH\n        mov     eax, XMM32\n        mov     eax, R16\n"
-       "        mov     eax, $ECX\n"},
+       "        mov     ax,0AH\n        mov     eax,XMM32\n        mov     eax,R16\n"
+       "        mov     eax,$ECX\n"},
       {"operators and labels in operands stay", "MOV AX,OFFSET Table\nLOOP Again\n",
-       Cased(Case::kLower), "        mov     ax, OFFSET Table\n        loop    Again\n"},
+       Cased(Case::kLower), "        mov     ax,OFFSET Table\n        loop    Again\n"},
       {"strings and text literals stay", "X TEXTEQU <EAX>\n", Cased(Case::kLower),
        "X       textequ <EAX>\n"},
       {"continuation lines", "DD 1, \\\n   EAX\n", Cased(Case::kLower),
@@ -411,10 +411,10 @@ TEST(SasmLetterCase, ChangesKnownWordsOnly) {
        "VGF2P8AFFINEINVQB XMM1,XMM2,[RAX+R15D*8],0\nVAESKEYGENASSIST XMM31,XMM0,8AH\n"
        "MOVSXD R8,DWORD PTR [R8D+ECX]\nPUSH Xmm01\nmov eax,EAX\n",
        Cased(Case::kLower),
-       "        vgf2p8affineinvqb xmm1, xmm2, [rax+r15d*8], 0\n"
-       "        vaeskeygenassist  xmm31, xmm0, 8AH\n"
-       "        movsxd            r8, dword ptr [r8d+ecx]\n"
-       "        push              Xmm01\n        mov               eax, eax\n"},
+       "        vgf2p8affineinvqb xmm1,xmm2,[rax+r15d*8],0\n"
+       "        vaeskeygenassist  xmm31,xmm0,8AH\n"
+       "        movsxd            r8,dword ptr [r8d+ecx]\n"
+       "        push              Xmm01\n        mov               eax,eax\n"},
       // Read first as an instruction, "count ENDP" is read again as a field once the structure
       // is known, and so when formatted again: its directive changes as a field's, even in a line
       // too long to hold.
@@ -491,7 +491,7 @@ TEST(SasmAuthorsPlan, IsRegularisedNotFought) {
        "    nop\n    nop\n    nop\n    .if     eax\n        inc     ebx\n    .endif\n"},
       {"a conditional body of names alone keeps its indentation",
        "if DEBUG\n    msg db 'x',0\n    long_msg db 'y',0\nend if\nmov ax, 1\n", Spaces(),
-       "if DEBUG\n    msg      db     'x', 0\n    long_msg db     'y', 0\nend if\n"
+       "if DEBUG\n    msg      db     'x',0\n    long_msg db     'y',0\nend if\n"
        "        mov     ax, 1\n"},
       {"the fields of a structure keep theirs",
        "POINT STRUCT\n    x DWORD ?\n    y DWORD ?\nPOINT ENDS\n", Spaces(),
@@ -503,7 +503,7 @@ TEST(SasmAuthorsPlan, IsRegularisedNotFought) {
        "        LOCALS\ncount   dd      ?\n        mov     ax, 1\n"},
       {"a name in the first column before a macro of its own that defines data",
        "msg     cp850   'text',0\nflag    db      0\n        cp850   'more',0\n", Spaces(),
-       "msg     cp850   'text', 0\nflag    db      0\n        cp850   'more', 0\n"},
+       "msg     cp850   'text',0\nflag    db      0\n        cp850   'more',0\n"},
       {"FASM's locals name fields, whatever word declares them",
        "proc f\n  locals\n    count dd ?\n    buffer rb 40\n  endl\n  ret\nendp\n", Spaces(),
        "proc f\n  locals\n    count  dd ?\n    buffer rb 40\n  endl\n  ret\nendp\n"},
@@ -524,10 +524,10 @@ TEST(SasmAuthorsPlan, IsRegularisedNotFought) {
       {"a label that a macro makes stays in the first column", "EXTN(f):\nret\n", Spaces(),
        "EXTN(f):\n        ret\n"},
       {"the body of %if 0 is copied as it is", "%if 0\n  a note: x,y\n%endif\nmov ax,bx\n",
-       Spaces(), "%if 0\n  a note: x,y\n%endif\n        mov     ax, bx\n"},
+       Spaces(), "%if 0\n  a note: x,y\n%endif\n        mov     ax,bx\n"},
       {"only conditionals nest in the body of %if 0, not the macro it keeps",
        "%if 0\n%endmacro\n  old: x,y\n%endif\nmov ax,bx\n", Spaces(),
-       "%if 0\n%endmacro\n  old: x,y\n%endif\n        mov     ax, bx\n"},
+       "%if 0\n%endmacro\n  old: x,y\n%endif\n        mov     ax,bx\n"},
       {"a comment line under the operands stays under them",
        "    mov ax, 1\n    mov cx, ax\n        ; cx, the copy\n", Spaces(),
        "        mov     ax, 1\n        mov     cx, ax\n                ; cx, the copy\n"},
@@ -651,7 +651,7 @@ TEST(SasmAuthorsPlan, ItsOwnOutputTellsTheSamePlan) {
 }
 
 TEST(SasmAuthorsPlan, TheMsDosPaddingThatEndsAFileGetsNoLineEnd) {
-  EXPECT_EQ(FormatText("mov ax,1\r\n\x1a", Spaces()), "        mov     ax, 1\r\n\x1a");
+  EXPECT_EQ(FormatText("mov ax, 1\r\n\x1a", Spaces()), "        mov     ax, 1\r\n\x1a");
   EXPECT_EQ(FormatText(std::string("db 0\n\0\0\0", 8), Spaces()),
             std::string("        db      0\n\0\0\0", 21));
   // Any other last line without a line end gets the one before it.

@@ -30,7 +30,7 @@ using support::RunSasm;
 using support::TempDir;
 using support::WriteFile;
 
-const std::string kSource = "start: mov ax,1 ; go\n";
+const std::string kSource = "start: mov ax, 1 ; go\n";
 
 TEST(SasmCli, WritesTheAprBesideTheSourceAndLeavesTheSourceAlone) {
   struct Case {

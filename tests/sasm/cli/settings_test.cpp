@@ -170,7 +170,7 @@ TEST(EditorConfig, UnreadableFileIsAFailureNotSilence) {
   support::MakeDir(dir / "t");
   WriteFile(dir / "t/.editorconfig", "root = true\n[*]\nindent_style = tab\n");
   ASSERT_EQ(::chmod((dir / "t/.editorconfig").c_str(), 0600), 0);
-  WriteFile(dir / "t/a.asm", "start: mov ax,1 ; go\n");
+  WriteFile(dir / "t/a.asm", "start: mov ax, 1 ; go\n");
   ASSERT_EQ(::chmod((dir / "t/a.asm").c_str(), 0666), 0);
   const std::string before = support::ReadFile(dir / "t/a.asm").value_or("");
 
@@ -193,7 +193,7 @@ TEST(EditorConfig, NothingAboveTheRootFileIsRead) {
   ASSERT_EQ(::chmod((dir / ".editorconfig").c_str(), 0600), 0);
   support::MakeDir(dir / "t");
   WriteFile(dir / "t/.editorconfig", "root = true\n[*]\nindent_style = tab\n");
-  WriteFile(dir / "t/a.asm", "start: mov ax,1 ; go\n");
+  WriteFile(dir / "t/a.asm", "start: mov ax, 1 ; go\n");
   ASSERT_EQ(::chmod((dir / "t/a.asm").c_str(), 0666), 0);
 
   const RunResult result = support::RunSasm(dir.Path(), {"-w", "t/a.asm"}, RunAs::Unprivileged);
@@ -214,8 +214,8 @@ TEST(EditorConfig, PipeOrDeviceDoesNotHangTheRun) {
     } else {
       fs::create_symlink("/dev/zero", dir / "t/.editorconfig");
     }
-    WriteFile(dir / "t/a.asm", "start: mov ax,1 ; go\n");
-    WriteFile(dir / "t/b.asm", "start: mov ax,1 ; go\n");
+    WriteFile(dir / "t/a.asm", "start: mov ax, 1 ; go\n");
+    WriteFile(dir / "t/b.asm", "start: mov ax, 1 ; go\n");
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"-w", "t"}, std::vector<std::string>{"-noasm", "t/a.asm"}}) {
       const RunResult result = support::RunSasm(dir.Path(), args);
@@ -237,7 +237,7 @@ TEST(EditorConfig, EachFileIsReadOnceARun) {
     const std::string sub = dir / ("tree/f" + std::to_string(folder));
     support::MakeDir(sub);
     for (int file = 0; file < 20; ++file) {
-      WriteFile(sub + "/s" + std::to_string(file) + ".asm", "start: mov ax,1 ; go\n");
+      WriteFile(sub + "/s" + std::to_string(file) + ".asm", "start: mov ax, 1 ; go\n");
     }
   }
   const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -273,7 +273,7 @@ TEST(EditorConfig, LargeFileIsReadOncePerTree) {
     support::MakeDir(dir / tree);
     WriteFile(dir / (tree + "/.editorconfig"), large);
     for (int file = 0; file < (tree == "one" ? 1 : 40); ++file) {
-      WriteFile(dir / (tree + "/s" + std::to_string(file) + ".asm"), "start: mov ax,1 ; go\n");
+      WriteFile(dir / (tree + "/s" + std::to_string(file) + ".asm"), "start: mov ax, 1 ; go\n");
     }
   }
   const auto seconds = [&](const std::string& tree) {
