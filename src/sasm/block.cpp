@@ -94,26 +94,6 @@ std::string_view KeepsPlaces(std::string_view operands) {
   return operands;
 }
 
-// Rule 2: operands whose blanks, evened out, would make the line this much wider are kept as
-// written: a table of bytes packed by its author stays packed.
-constexpr Column kMostGrowth = 24;
-
-/// Rule 2: how many columns evening out the blanks of OPERANDS adds at least: a blank after each
-/// comma outside strings and text literals that has none.
-Column Growth(std::string_view operands) {
-  Column growth = 0;
-  for (std::size_t i = 0; i < operands.size(); ++i) {
-    if (IsQuote(operands[i])) {
-      i = SkipString(operands, i) - 1;
-    } else if (operands[i] == '<') {
-      i = SkipTextLiteral(operands, i) - 1;
-    } else if (operands[i] == ',' && i + 1 < operands.size() && !IsBlank(operands[i + 1])) {
-      ++growth;
-    }
-  }
-  return growth;
-}
-
 /// Writes the tail of LINE's code, which starts at START, when the whole line is at hand.
 void WriteTail(std::string_view line, const LineInfo& info, TailStart start, int tab_width,
                OperandWriter& operands, LineWriter& writer) {
@@ -124,10 +104,6 @@ void WriteTail(std::string_view line, const LineInfo& info, TailStart start, int
     case Tail::kOperands:
       if (info.even) {
         writer.Append(tail, static_cast<Column>(tail.size()));  // as written, a column a byte
-        break;
-      }
-      if (Growth(tail) > kMostGrowth) {
-        AppendAligned(tail, info.operand_column, tab_width, writer);
         break;
       }
       operands.Write(tail, writer);
