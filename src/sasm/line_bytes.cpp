@@ -61,9 +61,6 @@ bool EvenlySpaced(std::string_view line, std::size_t from, std::size_t to) {
     if (line[i] == ' ' && !last && (line[i + 1] == ' ' || line[i + 1] == ',')) {
       return false;
     }
-    if (line[i] == ',' && !last && line[i + 1] != ' ') {
-      return false;
-    }
   }
   return true;
 }
@@ -157,9 +154,7 @@ bool LineBytes::LongEvenlySpaced(std::size_t from, std::size_t to) const {
     const std::uint32_t beyond = next < to ? 1U << kStep : 0U;
     const std::uint32_t blanks_on = blanks | (next < to && line_[next] == ' ' ? beyond : 0U);
     const std::uint32_t commas_on = commas | (next < to && line_[next] == ',' ? beyond : 0U);
-    const std::uint32_t after_commas = (commas << 1) & (in_range | beyond);
-    if (((blanks & (blanks_on >> 1)) | (blanks & (commas_on >> 1)) | (after_commas & ~blanks_on)) !=
-        0) {
+    if (((blanks & (blanks_on >> 1)) | (blanks & (commas_on >> 1))) != 0) {
       return false;
     }
   }

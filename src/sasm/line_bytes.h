@@ -104,14 +104,13 @@ class LineBytes {
   }
 
   /// True if [FROM, TO), which holds no quote, tab or '<', is spaced as evened out: one blank
-  /// between words, none before a comma and one after each comma but one that ends it.
+  /// between words and none before a comma.
   [[nodiscard]] bool EvenlySpaced(std::size_t from, std::size_t to) const {
     if (short_) {
       const std::uint64_t range = From(from) & Below(to);
       const std::uint64_t blanks = blank_ & range;
       const std::uint64_t commas = comma_ & range;
-      const std::uint64_t after_commas = (commas << 1) & Below(to);
-      return ((blanks & (blanks >> 1)) | (blanks & (commas >> 1)) | (after_commas & ~blanks)) == 0;
+      return ((blanks & (blanks >> 1)) | (blanks & (commas >> 1))) == 0;
     }
     return LongEvenlySpaced(from, to);
   }

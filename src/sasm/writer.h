@@ -238,8 +238,8 @@ class LineWriter {
 };
 
 /// Writes operands with blanks evened out: one blank where there were several, none before a
-/// comma and one after it. Strings and MASM <text literals> are copied as they stand. The operands
-/// may come in pieces; Finish() ends them.
+/// comma, and one after a comma only where there was any. Strings and MASM <text literals> are
+/// copied as they stand. The operands may come in pieces; Finish() ends them.
 class OperandWriter {
  public:
   void Write(std::string_view operands, LineWriter& writer);

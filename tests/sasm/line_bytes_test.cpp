@@ -6,6 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "sasm/style.h"
+#include "sasm/writer.h"
+
 namespace sasm {
 namespace {
 
@@ -118,14 +121,24 @@ TEST(SasmLineBytes, PlainTwinsKnowTheSpacingOfOperands) {
     bool even;
   };
   const Case cases[] = {
-      {"", true},       {"ax", true},       {"ax, bx", true},   {"ax,", true},
-      {"ax,bx", false}, {"ax , bx", false}, {"ax,  bx", false}, {"a b", true},
-      {"a  b", false},  {"a, b, c", true},  {"a, b,c", false},  {", a", true},
-      {"a,,", false},   {"a, , b", false},
+      {"", true},      {"ax", true},       {"ax, bx", true},   {"ax,", true},
+      {"ax,bx", true}, {"ax , bx", false}, {"ax,  bx", false}, {"a b", true},
+      {"a  b", false}, {"a, b, c", true},  {"a, b,c", true},   {", a", true},
+      {"a,,", true},   {"a, , b", false},
   };
+  const Layout layout;
   for (const Case& c : cases) {
     EXPECT_EQ(plain_line::EvenlySpaced(c.operands, 0, c.operands.size()), c.even)
         << "\"" << c.operands << "\"";
+    // Even operands are those that the operand writer writes as they stand.
+    std::string out;
+    {
+      LineWriter writer(out, layout);
+      OperandWriter operands;
+      operands.Write(c.operands, writer);
+      operands.Finish();
+    }
+    EXPECT_EQ(out == c.operands, c.even) << "\"" << c.operands << "\" written \"" << out << "\"";
   }
 }
 
