@@ -301,10 +301,9 @@ constexpr Row kDirectives[] = {
 // change where they stand first.
 constexpr std::string_view kMnemonics[] = {
     ".186", ".286", ".286p", ".287", ".386", ".386p", ".387", ".486", ".486p", ".586", ".586p",
-    ".686", ".686p", ".8086", ".8087", ".allocstack", ".alpha", ".break", ".continue", 
+    ".686", ".686p", ".8086", ".8087", ".allocstack", ".alpha", ".break", ".continue",
     ".dosseg", ".endprolog", ".err", ".errb", ".errdef", ".errdif", ".errdifi", ".erre", ".erridn",
-    ".erridni", ".errnb", ".errndef", ".errnz", ".exit", 
-    
+    ".erridni", ".errnb", ".errndef", ".errnz", ".exit",
     ".pushframe", ".pushreg", ".radix", ".savereg", ".savexmm128", ".seq",
     ".setframe", ".startup", "aaa", "aad",
     "aam", "aas", "adc", "adcx", "add", "addpd", "addps", "addsd", "addss", "addsubpd",
@@ -327,7 +326,7 @@ constexpr std::string_view kMnemonics[] = {
     "cvtsd2ss", "cvtsi2sd", "cvtsi2ss", "cvtss2sd", "cvtss2si", "cvttpd2dq", "cvttpd2pi",
     "cvttps2dq", "cvttps2pi", "cvttsd2si", "cvttss2si", "cwd", "cwde", "daa", "das", "dec",
     "div", "divpd", "divps", "divsd", "divss", "dppd", "dpps", "echo", "emms", "encls",
-    "enclu", "endbr32", "endbr64", "enter", "entry", "exitm", 
+    "enclu", "endbr32", "endbr64", "enter", "entry", "exitm",
     "extractps", "extrq", "f2xm1", "fabs", "fadd", "faddp", "fbld", "fbstp", "fchs",
     "fclex", "fcmovb", "fcmovbe", "fcmove", "fcmovnb", "fcmovnbe", "fcmovne", "fcmovnu", "fcmovu",
     "fcom", "fcomi", "fcomip", "fcomp", "fcompp", "fcos", "fdecstp", "fdisi", "fdiv", "fdivp",
