@@ -152,7 +152,6 @@ Columns Columns::Shifted(Column by, bool as_written) const {
 
 Columns Columns::WithOwnColumn(const LineInfo& info, Column column) const {
   Columns moved = *this;
-  const Column width = info.word_width;
   if (!UnderNames(info)) {
     // Its operands stand as far right of it as they stood, or touch it as they did: the block's
     // column, which the run stands apart from, may move when it is formatted again.
@@ -162,7 +161,7 @@ Columns Columns::WithOwnColumn(const LineInfo& info, Column column) const {
   }
   moved.definition = column;
   for (const OperandSet set : {kDefinitions, kRepeats}) {
-    if (column + width >= operands[set]) {
+    if (column + info.word_width >= operands[set]) {
       moved.operands[set] += column - definition;
     }
   }

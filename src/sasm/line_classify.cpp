@@ -89,10 +89,7 @@ class FieldSplitter {
   /// macro of the program's own that defines it, with data that starts with NEXT: FASM's
   /// "msg cp850 'text',0", MASM's "x MYINT 5".
   bool NamesMacroData(Span first, Span second, char next) const {
-    const auto unknown = [this](Span word) {
-      return KindsOf(word) == 0 && (Lookup(Ask::kMnemonicCase, code_, word.begin, word.end).recase &
-                                    kRecaseMnemonic) == 0;
-    };
+    const auto unknown = [this](Span word) { return KindsOf(word) == 0 && !IsMnemonic(word); };
     return (IsDigit(next) || Is(next, kQuote)) && unknown(first) && unknown(second);
   }
 
@@ -106,6 +103,10 @@ class FieldSplitter {
 
   std::string_view Text(Span span) const { return span.In(code_); }
   unsigned KindsOf(Span span) const { return Classify(code_, span.begin, span.end); }
+  /// True if SPAN is a known instruction or directive, whose letter case may change.
+  bool IsMnemonic(Span span) const {
+    return (Lookup(Ask::kMnemonicCase, code_, span.begin, span.end).recase & kRecaseMnemonic) != 0;
+  }
 
   /// Splits off a label with its colon; gives where the run of label characters that starts the
   /// code ended.
@@ -290,9 +291,7 @@ void FieldSplitter::SplitSecondWord(LineInfo& info, Span second, unsigned kinds)
   // In a structure, "lock MUTEX ?" is a field named lock, and "rep = 1" or "rep =1" a constant.
   const bool field_named_prefix =
       in_structure_ &&
-      (text[0] == '=' || ((second_kinds & kNamesLabel) == 0 &&
-                          (Lookup(Ask::kMnemonicCase, code_, second.begin, second.end).recase &
-                           kRecaseMnemonic) == 0));
+      (text[0] == '=' || ((second_kinds & kNamesLabel) == 0 && !IsMnemonic(second)));
   if ((kinds & kPrefix) != 0 && !field_named_prefix) {
     info.prefix = info.mnemonic;
     info.mnemonic = second;
