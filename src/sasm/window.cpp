@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "common/paths.h"
+
 namespace sasm {
 namespace {
 
@@ -16,6 +18,12 @@ bool TellsMnemonic(const HeldLine& held) {
   const LineInfo& info = held.info;
   return info.kind == LineKind::kCode && !held.after_comma && info.label.Empty() &&
          !info.mnemonic.Empty() && info.group == Group::kInstruction;
+}
+
+/// True if A and B are one word, without regard to ASCII case.
+bool SameWord(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](char x, char y) { return common::AsciiLower(x) == common::AsciiLower(y); });
 }
 
 }  // namespace
@@ -121,11 +129,12 @@ void WindowLayout::KeepRowsWithMnemonics(std::span<HeldLine> block, const HeldTe
       directives = directives < 0 ? column : std::min(directives, column);
     }
   }
-  Column above = -1;          // where the directive of the named table right above stood
-  Column above_end = -1;      // and where the first field of its operands ended
-  bool above_padded = false;  // and whether a row of it was padded, as a table is
-  bool above_data = false;    // and whether it names data, which rows may hang under
-  Column above_indent = -1;   // and where its level was written
+  Column above = -1;            // where the directive of the named table right above stood
+  Column above_end = -1;        // and where the first field of its operands ended
+  bool above_padded = false;    // and whether a row of it was padded, as a table is
+  bool above_data = false;      // and whether it names data, which rows may hang under
+  Column above_indent = -1;     // and where its level was written
+  std::string_view above_word;  // and its directive, which the rows of its table repeat
   for (HeldLine& held : block) {
     LineInfo& info = held.info;
     if (info.kind == LineKind::kComment) {
@@ -136,11 +145,14 @@ void WindowLayout::KeepRowsWithMnemonics(std::span<HeldLine> block, const HeldTe
                      (info.group == Group::kDefinition || info.group == Group::kRepeat);
     // A row of a list right under the directive of the name above, its first field ending where
     // that line's does, goes on with that name's table; the first row that does not ends it.
-    // A table shows padding: fields that end in one column by chance make none.
-    const bool list = info.operands.In(text.Of(held)).find(',') != std::string_view::npos;
+    // A table shows padding, and its rows repeat its directive: fields that end in one column by
+    // chance make none.
+    const std::string_view line = text.Of(held);
+    const bool list = info.operands.In(line).find(',') != std::string_view::npos;
     const bool padded = info.spaced || info.padded;
     const bool in_table = list && column == above && info.field_end >= 0 &&
-                          info.field_end == above_end && (padded || above_padded);
+                          info.field_end == above_end && (padded || above_padded) &&
+                          SameWord(info.mnemonic.In(line), above_word);
     info.in_table = row && in_table;
     info.with_mnemonics =
         row && column > 0 && !in_table && (column < directives || column == mnemonic);
@@ -151,8 +163,8 @@ void WindowLayout::KeepRowsWithMnemonics(std::span<HeldLine> block, const HeldTe
       above = info.mnemonic_column - held.input_indent;
       above_data = !info.structure;
       above_indent = held.input_indent;
-      above_end =
-          info.operands.In(text.Of(held)).find(',') != std::string_view::npos ? info.field_end : -1;
+      above_word = info.mnemonic.In(line);
+      above_end = list ? info.field_end : -1;
       above_padded = padded;
     } else if (info.in_table) {
       above_padded = above_padded || padded;

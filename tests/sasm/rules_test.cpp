@@ -642,6 +642,10 @@ TEST(SasmAuthorsPlan, ItsOwnOutputTellsTheSamePlan) {
        Nested(1, TabWidth(6, Columns(11, 11, 29)))},
       {"a block of its own with a line in the first column, beside short blocks that disagree",
        "\tg\n\th\n\n\tr\n\n  x\n  x\n  m\n6\n", TabWidth(1, Columns(17, 21, 37))},
+      {"a row under a field, another directive, whose first field comes to end where the field's "
+       "does",
+       "STRUC\tCursor\n\tmov\tcx,1999\n\txpop\ts\tdb  1,  2,  4,  8\n\tdb 16, 32, 64, 128\n",
+       TabStops(1, 9, 9, 25)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
