@@ -20,12 +20,6 @@ bool TellsMnemonic(const HeldLine& held) {
          !info.mnemonic.Empty() && info.group == Group::kInstruction;
 }
 
-/// True if A and B are one word, without regard to ASCII case.
-bool SameWord(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [](char x, char y) { return common::AsciiLower(x) == common::AsciiLower(y); });
-}
-
 }  // namespace
 
 Column WindowLayout::OnStop(Column column) const {
@@ -152,7 +146,7 @@ void WindowLayout::KeepRowsWithMnemonics(std::span<HeldLine> block, const HeldTe
     const bool padded = info.spaced || info.padded;
     const bool in_table = list && column == above && info.field_end >= 0 &&
                           info.field_end == above_end && (padded || above_padded) &&
-                          SameWord(info.mnemonic.In(line), above_word);
+                          common::EqualIgnoringAsciiCase(info.mnemonic.In(line), above_word);
     info.in_table = row && in_table;
     info.with_mnemonics =
         row && column > 0 && !in_table && (column < directives || column == mnemonic);
