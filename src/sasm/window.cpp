@@ -20,6 +20,18 @@ bool TellsMnemonic(const HeldLine& held) {
          !info.mnemonic.Empty() && info.group == Group::kInstruction;
 }
 
+/// Moves the columns where INFO's fields stood SHIFT columns right, as if written there.
+void ShiftFields(LineInfo& info, Column shift) {
+  info.code_column += shift;
+  info.mnemonic_column += shift;
+  if (info.operand_column >= 0) {
+    info.operand_column += shift;
+  }
+  if (info.field_end >= 0) {
+    info.field_end += shift;
+  }
+}
+
 }  // namespace
 
 Column WindowLayout::OnStop(Column column) const {
@@ -137,6 +149,10 @@ void WindowLayout::KeepRowsWithMnemonics(std::span<HeldLine> block, const HeldTe
     const Column column = info.code_column - held.input_indent;
     const bool row = info.kind == LineKind::kCode && info.label.Empty() && !info.structure &&
                      (info.group == Group::kDefinition || info.group == Group::kRepeat);
+    // A row that goes to the mnemonic column is weighed there: where that is right under the
+    // name's directive, formatted again it would stand in that name's table.
+    const bool to_mnemonics = row && column > 0 && (column < directives || column == mnemonic);
+    const Column shift = to_mnemonics ? mnemonic - column : 0;
     // A row of a list right under the directive of the name above, its first field ending where
     // that line's does, goes on with that name's table; the first row that does not ends it.
     // A table shows padding, and its rows repeat its directive: fields that end in one column by
@@ -144,12 +160,14 @@ void WindowLayout::KeepRowsWithMnemonics(std::span<HeldLine> block, const HeldTe
     const std::string_view line = text.Of(held);
     const bool list = info.operands.In(line).find(',') != std::string_view::npos;
     const bool padded = info.spaced || info.padded;
-    const bool in_table = list && column == above && info.field_end >= 0 &&
-                          info.field_end == above_end && (padded || above_padded) &&
+    const bool in_table = list && column + shift == above && info.field_end >= 0 &&
+                          info.field_end + shift == above_end && (padded || above_padded) &&
                           common::EqualIgnoringAsciiCase(info.mnemonic.In(line), above_word);
     info.in_table = row && in_table;
-    info.with_mnemonics =
-        row && column > 0 && !in_table && (column < directives || column == mnemonic);
+    if (info.in_table && shift != 0) {
+      ShiftFields(info, shift);  // measured as it will stand, as the table's own rows are
+    }
+    info.with_mnemonics = to_mnemonics && !in_table;
     // Only under data of its own level: a row nested deeper stands under the name by chance.
     info.hangs = row && above >= 0 && column == above && !info.with_mnemonics && above_data &&
                  held.input_indent == above_indent;

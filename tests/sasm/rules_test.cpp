@@ -542,6 +542,9 @@ TEST(SasmAuthorsPlan, IsRegularisedNotFought) {
        "gdt_begin:                              ; the labels mark the sizes\n"
        "        dd      0x0                     ; low\n        dd      0x0                     ; "
        "high\n"},
+      {"a row that goes to the mnemonic column, right under a name's table, goes on with it",
+       "        mov ecx, 1\nweights db  1,  2,  4,  8\n    db 16, 32, 64, 128\n", Spaces(),
+       "        mov     ecx, 1\nweights db       1,  2,  4,  8\n        db      16, 32, 64, 128\n"},
   };
   ExpectLayouts(cases);
 }
@@ -645,6 +648,10 @@ TEST(SasmAuthorsPlan, ItsOwnOutputTellsTheSamePlan) {
       {"a row under a field, another directive, whose first field comes to end where the field's "
        "does",
        "STRUC\tCursor\n\tmov\tcx,1999\n\txpop\ts\tdb  1,  2,  4,  8\n\tdb 16, 32, 64, 128\n",
+       TabStops(1, 9, 9, 25)},
+      {"a row that goes to the mnemonic column, under a name's directive that stands there",
+       "        mov ecx,%1\n        mov edx,%2\n        int 0x80\n\nweights\tdb  1,  2,  4,  8\n"
+       "\tdb 16, 32, 64, 128\n",
        TabStops(1, 9, 9, 25)},
   };
   for (const auto& c : cases) {
