@@ -226,13 +226,15 @@ bool FieldSplitter::SplitFirstWord(LineInfo& info, Span word, unsigned kinds) {
     return true;
   }
   // "page db 0" and "model equ 2" name a variable and a constant.
-  const auto second_names = [&] {
+  const auto second_names = [&](unsigned naming = kNamesLabel) {
     return !info.operands.Empty() && NameAt(info.operands.begin) &&
-           (KindsOf(WordAt(info.operands.begin)) & kNamesLabel) != 0;
+           (KindsOf(WordAt(info.operands.begin)) & naming) != 0;
   };
-  // NASM's directives written in the first column stay there as written, as conditionals do.
-  if (((kinds & kCondition) != 0 || ((kinds & kFirstColumn) != 0 && first_column_)) &&
-      !second_names()) {
+  // NASM's directives written in the first column stay there as written, as conditionals do;
+  // "public endp" there ends a procedure, as it does indented in a structure.
+  if (((kinds & kCondition) != 0 && !second_names()) ||
+      ((kinds & kFirstColumn) != 0 && first_column_ &&
+       !second_names(kNamesLabel | kNamesLabelInColumn1))) {
     info.kind = LineKind::kAsWritten;
     info.group = Group::kNone;
     info.in_place = (kinds & kCondition) == 0;

@@ -653,6 +653,8 @@ TEST(SasmAuthorsPlan, ItsOwnOutputTellsTheSamePlan) {
        "        mov ecx,%1\n        mov edx,%2\n        int 0x80\n\nweights\tdb  1,  2,  4,  8\n"
        "\tdb 16, 32, 64, 128\n",
        TabStops(1, 9, 9, 25)},
+      {"a first-column directive's word as the name of an ENDP, in a structure left open",
+       "STRUC\tCursor\n  row\tdw\t?\n\tPUBLIC\tENDP\n\tEND\n", Spaces()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
