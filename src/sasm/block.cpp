@@ -575,7 +575,9 @@ Columns BlockLayout::Measure(std::span<const HeldLine> lines, const HeldText& te
     // An offset kept from where the set's mnemonics stand.
     const Column at =
         kept.operands[set] < 0 || reaches[set] < 0 ? -1 : Start(reaches[set]) + kept.operands[set];
-    columns.operands[set] = KeepOrWiden(needs_[set], at, base.operands[set]);
+    // On its tab stop, where the writer puts it: a pushed directive weighs whether it reaches
+    // the column where the operands will stand.
+    columns.operands[set] = Start(KeepOrWiden(needs_[set], at, base.operands[set]));
   }
   if (ends_.size() > 1 && padding) {
     FindTables(columns);

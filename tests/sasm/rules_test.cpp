@@ -655,6 +655,10 @@ TEST(SasmAuthorsPlan, ItsOwnOutputTellsTheSamePlan) {
        TabStops(1, 9, 9, 25)},
       {"a first-column directive's word as the name of an ENDP, in a structure left open",
        "STRUC\tCursor\n  row\tdw\t?\n\tPUBLIC\tENDP\n\tEND\n", Spaces()},
+      {"names whose directives stand in a column of their own, short of the tab stop where the "
+       "operands go",
+       "name_buffer rb 80\ncounters    rw 16\nwide\tdu 'wide text',0\nlogo\tfile 'logo.bin'\n",
+       TabStops(4, 1, 1, 9)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
