@@ -542,9 +542,18 @@ TEST(SasmAuthorsPlan, IsRegularisedNotFought) {
        "gdt_begin:                              ; the labels mark the sizes\n"
        "        dd      0x0                     ; low\n        dd      0x0                     ; "
        "high\n"},
-      {"a row that goes to the mnemonic column, right under a name's table, goes on with it",
+      {"a row written off its name's table, short of the mnemonic column, goes on with it",
        "        mov ecx, 1\nweights db  1,  2,  4,  8\n    db 16, 32, 64, 128\n", Spaces(),
        "        mov     ecx, 1\nweights db       1,  2,  4,  8\n        db      16, 32, 64, 128\n"},
+      {"a row written off its name's table, past the mnemonic column, goes on with it",
+       "        mov ecx, 1\nlong_name_of_it db  1,  2,  4,  8\n            db 16, 32, 64, 128\n",
+       Spaces(),
+       "        mov     ecx, 1\nlong_name_of_it db  1,  2,  4,  8\n                db 16, 32, 64, "
+       "128\n"},
+      {"a row in the mnemonic column stays there, under a long name's table or not",
+       "        mov ecx, 1\nlong_name_of_it db  1,  2,  4,  8\n        db 16, 32, 64, 128\n",
+       Spaces(),
+       "        mov     ecx, 1\nlong_name_of_it db  1, 2, 4, 8\n        db      16, 32, 64, 128\n"},
   };
   ExpectLayouts(cases);
 }
@@ -659,6 +668,11 @@ TEST(SasmAuthorsPlan, ItsOwnOutputTellsTheSamePlan) {
        "operands go",
        "name_buffer rb 80\ncounters    rw 16\nwide\tdu 'wide text',0\nlogo\tfile 'logo.bin'\n",
        TabStops(4, 1, 1, 9)},
+      {"a nested row written off its name's table, whose directive comes to stand in the mnemonic "
+       "column",
+       "WndProc proc x\ncaption\tdb \"Demo\", 0\nweights\tdb  1,  2,  4,  8\n"
+       "\tdb 16, 32, 64, 128\n",
+       Nested(7, TabWidth(1, Columns(17, 21, 37)))},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
