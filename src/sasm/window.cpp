@@ -127,10 +127,15 @@ void WindowLayout::NoteComments(std::span<HeldLine> lines, const HeldText& text)
 
 void WindowLayout::KeepRowsWithMnemonics(std::span<HeldLine> block, const HeldText& text,
                                          Column mnemonic) {
+  // x86inc's "const name, db ..." notes no column for its directive: no row stands under it.
+  const auto names = [](const LineInfo& info) {
+    return info.kind == LineKind::kCode && info.DefinesName() && !info.mnemonic.Empty() &&
+           info.label2.Empty();
+  };
   Column directives = -1;  // the leftmost column where a name's directive stood
   for (const HeldLine& held : block) {
     const LineInfo& info = held.info;
-    if (info.kind == LineKind::kCode && info.DefinesName() && !info.mnemonic.Empty()) {
+    if (names(info)) {
       const Column column = info.mnemonic_column - held.input_indent;
       directives = directives < 0 ? column : std::min(directives, column);
     }
@@ -172,7 +177,7 @@ void WindowLayout::KeepRowsWithMnemonics(std::span<HeldLine> block, const HeldTe
     // Only under data of its own level: a row nested deeper stands under the name by chance.
     info.hangs = row && above >= 0 && column == above && !info.with_mnemonics && above_data &&
                  held.input_indent == above_indent;
-    if (info.kind == LineKind::kCode && info.DefinesName() && !info.mnemonic.Empty()) {
+    if (names(info)) {
       above = info.mnemonic_column - held.input_indent;
       above_data = !info.structure;
       above_indent = held.input_indent;

@@ -673,6 +673,8 @@ TEST(SasmAuthorsPlan, ItsOwnOutputTellsTheSamePlan) {
        "WndProc proc x\ncaption\tdb \"Demo\", 0\nweights\tdb  1,  2,  4,  8\n"
        "\tdb 16, 32, 64, 128\n",
        Nested(7, TabWidth(1, Columns(17, 21, 37)))},
+      {"a row in the first column under x86inc's const, whose directive's column is not noted",
+       "const name_of_it,   db  0,  2,  4\ndw 0xAA\n", Spaces()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
