@@ -57,15 +57,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const support::Changes changes{
       .letter_case = layout.letter_case != sasm::Layout::LetterCase::kKeep,
       .blank_lines = layout.squeeze_blank_lines};
-  FuzzCheck(support::WhitespaceChange(text, once, changes).empty());
-  FuzzCheck(sasm::FormatText(once, layout, limits) == once);
+  FuzzCheck(support::WhitespaceChange(text, once, changes).empty(), "only blanks and tabs change");
+  FuzzCheck(sasm::FormatText(once, layout, limits) == once, "formatting again changes nothing");
   // Every line ends with a line end, but for the padding that may end an old MS-DOS file (a last
   // line that starts with ^Z or NUL), which is copied as it is.
   const std::size_t cut = text.find_last_of("\r\n");
   const std::string_view last = cut == std::string_view::npos ? text : text.substr(cut + 1);
   const bool padding = !last.empty() && (last.front() == '\x1A' || last.front() == '\0');
-  FuzzCheck(text.empty() ||
-            (padding ? once.ends_with(last) : once.back() == '\n' || once.back() == '\r'));
-  FuzzCheck(FormatInPieces(text, layout, limits, 1 + size % 7) == once);
+  FuzzCheck(
+      text.empty() || (padding ? once.ends_with(last) : once.back() == '\n' || once.back() == '\r'),
+      "every line ends");
+  FuzzCheck(FormatInPieces(text, layout, limits, 1 + size % 7) == once,
+            "text fed in pieces comes out as the whole");
   return 0;
 }

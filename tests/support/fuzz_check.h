@@ -1,6 +1,7 @@
 // What the fuzz targets and the property tests check, shared by both.
 #pragma once
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -9,9 +10,13 @@
 
 namespace support {
 
-/// Ends a fuzz run at once, so that libFuzzer keeps the input, when CONDITION is false.
-inline void FuzzCheck(bool condition) {
+/// Ends a fuzz run at once, so that libFuzzer keeps the input, when CONDITION is false; the
+/// log tells which PROMISE broke, where one is named.
+inline void FuzzCheck(bool condition, const char* promise = nullptr) {
   if (!condition) {
+    if (promise != nullptr) {
+      std::fprintf(stderr, "fuzz check failed: %s\n", promise);
+    }
     std::abort();
   }
 }
