@@ -231,9 +231,10 @@ bool FieldSplitter::SplitFirstWord(LineInfo& info, Span word, unsigned kinds) {
            (KindsOf(WordAt(info.operands.begin)) & naming) != 0;
   };
   // NASM's directives written in the first column stay there as written, as conditionals do;
-  // "public endp" there ends a procedure, as it does indented in a structure.
+  // "public endp" there ends a procedure, as it does indented in a structure. In a structure,
+  // the word names a field wherever it stands ("public wursor <0,0>").
   if (((kinds & kCondition) != 0 && !second_names()) ||
-      ((kinds & kFirstColumn) != 0 && first_column_ &&
+      ((kinds & kFirstColumn) != 0 && first_column_ && !in_structure_ &&
        !second_names(kNamesLabel | kNamesLabelInColumn1))) {
     info.kind = LineKind::kAsWritten;
     info.group = Group::kNone;

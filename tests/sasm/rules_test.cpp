@@ -675,6 +675,10 @@ TEST(SasmAuthorsPlan, ItsOwnOutputTellsTheSamePlan) {
        Nested(7, TabWidth(1, Columns(17, 21, 37)))},
       {"a row in the first column under x86inc's const, whose directive's column is not noted",
        "const name_of_it,   db  0,  2,  4\ndw 0xAA\n", Spaces()},
+      {"a field named like a first-column directive, its line too long to be held",
+       "STRUC\tCursor\n\tPUBLIC\twursor\t<0,0>\n",
+       Cased(Layout::LetterCase::kLower, Nested(1, TabStops(1, 13, 13, 33))),
+       Limits{.block_lines = 1, .block_bytes = 28, .long_line = 16}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
