@@ -156,9 +156,11 @@ void WindowLayout::KeepRowsWithMnemonics(std::span<HeldLine> block, const HeldTe
                      (info.group == Group::kDefinition || info.group == Group::kRepeat);
     // A row that stood left of the names' directives goes to the mnemonic column. One that stood
     // off both that column and the directive of the name above is weighed from its directive: a
-    // table written a few columns off goes on under its name, where read again it is one.
+    // table written a few columns off goes on under its name, where read again it is one. Not
+    // under a name that pushed its directive right of the others: no table goes on from there.
     const bool to_mnemonics = row && column > 0 && (column < directives || column == mnemonic);
-    const Column shift = row && above >= 0 && column != mnemonic ? above - column : 0;
+    const Column shift =
+        row && above >= 0 && above == directives && column != mnemonic ? above - column : 0;
     // A row of a list right under the directive of the name above, its first field ending where
     // that line's does, goes on with that name's table; the first row that does not ends it.
     // A table shows padding, and its rows repeat its directive: fields that end in one column by

@@ -679,6 +679,10 @@ TEST(SasmAuthorsPlan, ItsOwnOutputTellsTheSamePlan) {
        "STRUC\tCursor\n\tPUBLIC\twursor\t<0,0>\n",
        Cased(Layout::LetterCase::kLower, Nested(1, TabStops(1, 13, 13, 33))),
        Limits{.block_lines = 1, .block_bytes = 28, .long_line = 16}},
+      {"a row written off the table of a name that pushed its directive right of the others",
+       "wc\t\tWNDCLASSEX <>\nweights\tdb  1,  2,  4,  8\n\tdb 16, 32, 64, 128\n"
+       "    dec                  hd\n    jg .loop\n    RET",
+       TabStops(1, 9, 9, 25)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
