@@ -112,7 +112,7 @@ constexpr Row kDirectives[] = {
     {"macro", kNamesLabel | kSection | kAfterEnd | kStructure | kMacro, kOpens,
      kMnemonic | kKeepOperands},
     {"endm", 0, kCloses, kMnemonic},
-    {"struc", kNamesLabel | kSection | kAfterEnd | kStructure, kOpensStructure,
+    {"struc", kNamesLabel | kSection | kAfterEnd | kStructure | kMacro, kOpensStructure,
      kMnemonic | kKeepOperands},
     {"ends", kNamesLabel | kIdealEnd | kStructure, kClosesStructure, kMnemonic},
     {"endstruc", kSection, kCloses, kMnemonic},

@@ -39,7 +39,7 @@ enum WordKind : unsigned {
   kIdealMode = 32768,     // TASM's IDEAL: IDEAL mode from this line on
   kMasmMode = 65536,      // TASM's MASM: MASM mode from this line on
   kPointer = 131072,      // ptr: "word ptr x" sizes an operand
-  kMacro = 262144,        // macro: FASM's "macro NAME" defines NAME whatever word it is
+  kMacro = 262144,        // macro, struc: FASM's "macro NAME" defines NAME whatever word it is
   kFalseIf = 524288,      // if, %if: "if 0" opens a body never assembled, a comment
   kNasmIf = 1048576,      // %if, %else, %endif: NASM's conditionals, the only words of its
                           // preprocessor that count in a body never assembled

@@ -234,7 +234,7 @@ TEST(SasmDialect, FactsThatTheLayoutAndTheNestingReadOfAWord) {
         kRecaseMnemonic | kKeepOperands}},
       {"endm", {0, Step::kClose, StepAt::kCode, kRecaseMnemonic}},
       {"struc",
-       {kNamesLabel | kSection | kAfterEnd | kStructure, Step::kOpen, StepAt::kStructure,
+       {kNamesLabel | kSection | kAfterEnd | kStructure | kMacro, Step::kOpen, StepAt::kStructure,
         kRecaseMnemonic | kKeepOperands}},
       {"struct",
        {kNamesLabelInColumn1 | kSection | kStructure, Step::kOpen, StepAt::kStructure,

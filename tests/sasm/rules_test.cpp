@@ -166,6 +166,9 @@ TEST(SasmPreprocessor, LinesStayWhereTheyWereWritten) {
        "TITLE   Disk  checker\n\tPAGE 60,132\n"},
       {"FASM macro braces", "macro twice x\n{\n  dw x, x\n}\n", Spaces(),
        "macro twice x\n{\n        dw      x, x\n}\n"},
+      {"FASM's struc names its macro whatever word it is, a data directive too",
+       "struc db [val] { common .x db val }\nstruc rb cnt { .x rb cnt }\n", Spaces(),
+       "struc db [val] { common .x db val }\nstruc rb cnt { .x rb cnt }\n"},
   };
   ExpectLayouts(cases);
 }
