@@ -132,15 +132,20 @@ void WindowLayout::KeepRowsWithMnemonics(std::span<HeldLine> block, const HeldTe
     return info.kind == LineKind::kCode && info.DefinesName() && !info.mnemonic.Empty() &&
            info.label2.Empty();
   };
-  Column directives = -1;  // the leftmost column where a name's directive stood
+  // Columns count from the level's indent: a line written left of it stood left of column 0,
+  // and a directive there tells no column of the level's.
+  bool named = false;     // a name's directive stood in the block, at its level
+  Column directives = 0;  // the leftmost column where one did
   for (const HeldLine& held : block) {
     const LineInfo& info = held.info;
-    if (names(info)) {
-      const Column column = info.mnemonic_column - held.input_indent;
-      directives = directives < 0 ? column : std::min(directives, column);
+    const Column column = info.mnemonic_column - held.input_indent;
+    if (names(info) && column >= 0) {
+      directives = named ? std::min(directives, column) : column;
+      named = true;
     }
   }
-  Column above = -1;            // where the directive of the named table right above stood
+  bool below_name = false;      // a named table stands right above
+  Column above = 0;             // where the directive of that name stood
   Column above_end = -1;        // and where the first field of its operands ended
   bool above_padded = false;    // and whether a row of it was padded, as a table is
   bool above_data = false;      // and whether it names data, which rows may hang under
@@ -158,9 +163,10 @@ void WindowLayout::KeepRowsWithMnemonics(std::span<HeldLine> block, const HeldTe
     // off both that column and the directive of the name above is weighed from its directive: a
     // table written a few columns off goes on under its name, where read again it is one. Not
     // under a name that pushed its directive right of the others: no table goes on from there.
-    const bool to_mnemonics = row && column > 0 && (column < directives || column == mnemonic);
+    const bool to_mnemonics =
+        row && column > 0 && ((named && column < directives) || column == mnemonic);
     const Column shift =
-        row && above >= 0 && above == directives && column != mnemonic ? above - column : 0;
+        row && below_name && above == directives && column != mnemonic ? above - column : 0;
     // A row of a list right under the directive of the name above, its first field ending where
     // that line's does, goes on with that name's table; the first row that does not ends it.
     // A table shows padding, and its rows repeat its directive: fields that end in one column by
@@ -168,7 +174,7 @@ void WindowLayout::KeepRowsWithMnemonics(std::span<HeldLine> block, const HeldTe
     const std::string_view line = text.Of(held);
     const bool list = info.operands.In(line).find(',') != std::string_view::npos;
     const bool padded = info.spaced || info.padded;
-    const bool in_table = list && column + shift == above && info.field_end >= 0 &&
+    const bool in_table = list && below_name && column + shift == above && info.field_end >= 0 &&
                           info.field_end + shift == above_end && (padded || above_padded) &&
                           common::EqualIgnoringAsciiCase(info.mnemonic.In(line), above_word);
     info.in_table = row && in_table;
@@ -177,9 +183,10 @@ void WindowLayout::KeepRowsWithMnemonics(std::span<HeldLine> block, const HeldTe
     }
     info.with_mnemonics = to_mnemonics && !in_table;
     // Only under data of its own level: a row nested deeper stands under the name by chance.
-    info.hangs = row && above >= 0 && column == above && !info.with_mnemonics && above_data &&
+    info.hangs = row && below_name && column == above && !info.with_mnemonics && above_data &&
                  held.input_indent == above_indent;
     if (names(info)) {
+      below_name = true;
       above = info.mnemonic_column - held.input_indent;
       above_data = !info.structure;
       above_indent = held.input_indent;
@@ -191,7 +198,7 @@ void WindowLayout::KeepRowsWithMnemonics(std::span<HeldLine> block, const HeldTe
     } else if (info.hangs) {
       above_end = -1;  // a table goes on only from a named line or its rows
     } else {
-      above = -1;
+      below_name = false;
     }
   }
 }

@@ -553,6 +553,17 @@ TEST(SasmAuthorsPlan, IsRegularisedNotFought) {
        Spaces(),
        "        mov     ecx, 1\nlong_name_of_it db  1,  2,  4,  8\n                db 16, 32, 64, "
        "128\n"},
+      {"a row left of the names' directives goes with the mnemonics, though a name nested below "
+       "stood left of its level",
+       "      rb length.#kind - ($ - outer#.#name)\n    tail@set equ\n"
+       "    match all, tail@set \\\\{ virtual at .\\#name\n"
+       "                           match all, val \\\\\\{ item kind val \\\\\\} \\\\}\n"
+       "    tail@set equ item",
+       Spaces(),
+       "        rb      length.#kind - ($ - outer#.#name)\ntail@set equ\n"
+       "        match   all, tail@set \\\\{ virtual at .\\#name\n"
+       "                           match   all, val \\\\\\{ item kind val \\\\\\} \\\\}\n"
+       "                   tail@set equ    item\n"},
       {"a row in the mnemonic column stays there, under a long name's table or not",
        "        mov ecx, 1\nlong_name_of_it db  1,  2,  4,  8\n        db 16, 32, 64, 128\n",
        Spaces(),
