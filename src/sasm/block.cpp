@@ -499,7 +499,8 @@ void BlockLayout::Gather(std::span<const HeldLine> lines, const Columns& base, b
     }
     // A nameless row under the names takes their operands or, where the names' directives come to
     // stand in the mnemonic column, the mnemonics': which is not known yet, so it tells neither.
-    const bool row = info.label.Empty() && !info.in_table && !info.with_mnemonics &&
+    const bool row = info.label.Empty() && !info.in_table &&
+                     (!info.with_mnemonics || info.after_name) &&
                      (info.group == Group::kDefinition || info.group == Group::kRepeat);
     if (row) {
       continue;

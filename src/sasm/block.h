@@ -124,7 +124,8 @@ struct Columns {
     return (info.group == Group::kDefinition || info.group == Group::kRepeat) &&
            (!info.label.Empty() ||
             (!info.with_mnemonics && (!rows_with_mnemonics || info.in_table) &&
-             (info.structure ? named_structure : named_data)));
+             (info.structure ? named_structure : named_data)) ||
+            (rows_with_mnemonics && info.after_name && named_data));
   }
 };
 

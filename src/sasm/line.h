@@ -109,13 +109,16 @@ struct LineInfo {
                                 // names' directives (set by the layout of its block)
   bool hangs = false;  // a nameless data row that stood right under the directive of the name above
                        // (or of the row above, that did): it stays under it, wherever that goes
-  bool spaced = false;         // more than one column stood between mnemonic and operands
-  bool padded = false;         // blanks stood together before the first comma of the operands
-  bool structure = false;      // a definition of the program's structure (PROC, SEGMENT), not data
-  bool plain = true;           // no tab in the label and the mnemonic: their widths hold anywhere
-  bool first_column = false;   // the code started in the first column
-  bool in_place = false;       // a directive that means what it does only in the first column: any
-                               // move, even a level of nesting, would make it another line
+  bool after_name = false;    // a nameless data row of a list right under a name's list of the same
+                              // directive (or under its rows): where it comes to stand under that
+                              // directive, it takes the names' operand column
+  bool spaced = false;        // more than one column stood between mnemonic and operands
+  bool padded = false;        // blanks stood together before the first comma of the operands
+  bool structure = false;     // a definition of the program's structure (PROC, SEGMENT), not data
+  bool plain = true;          // no tab in the label and the mnemonic: their widths hold anywhere
+  bool first_column = false;  // the code started in the first column
+  bool in_place = false;      // a directive that means what it does only in the first column: any
+                              // move, even a level of nesting, would make it another line
   bool ends_in_quote = false;  // the code ends inside an unclosed string
   bool even = false;  // the operands are spaced as the operand writer spaces them, and hold no
                       // tab, string, text literal or UTF-8 byte: they are written as they stand

@@ -151,6 +151,8 @@ void WindowLayout::KeepRowsWithMnemonics(std::span<HeldLine> block, const HeldTe
   bool above_data = false;      // and whether it names data, which rows may hang under
   Column above_indent = -1;     // and where its level was written
   std::string_view above_word;  // and its directive, which the rows of its table repeat
+  bool above_placed = false;    // and whether that directive stays in a column: padded to it, or
+                                // after a name that fits before the mnemonic column
   for (HeldLine& held : block) {
     LineInfo& info = held.info;
     if (info.kind == LineKind::kComment) {
@@ -162,11 +164,13 @@ void WindowLayout::KeepRowsWithMnemonics(std::span<HeldLine> block, const HeldTe
     // A row that stood left of the names' directives goes to the mnemonic column. One that stood
     // off both that column and the directive of the name above is weighed from its directive: a
     // table written a few columns off goes on under its name, where read again it is one. Not
-    // under a name that pushed its directive right of the others: no table goes on from there.
+    // under a name that pushes its directive off the others' column: no table goes on from there.
     const bool to_mnemonics =
         row && column > 0 && ((named && column < directives) || column == mnemonic);
     const Column shift =
-        row && below_name && above == directives && column != mnemonic ? above - column : 0;
+        row && below_name && above_placed && above == directives && column != mnemonic
+            ? above - column
+            : 0;
     // A row of a list right under the directive of the name above, its first field ending where
     // that line's does, goes on with that name's table; the first row that does not ends it.
     // A table shows padding, and its rows repeat its directive: fields that end in one column by
@@ -185,17 +189,22 @@ void WindowLayout::KeepRowsWithMnemonics(std::span<HeldLine> block, const HeldTe
     // Only under data of its own level: a row nested deeper stands under the name by chance.
     info.hangs = row && below_name && column == above && !info.with_mnemonics && above_data &&
                  held.input_indent == above_indent;
+    // Under that name's directive, its operands in another column than the name's would, by
+    // chance, end where the name's do, and read again make a table.
+    info.after_name = row && below_name && list && above_data && above_placed &&
+                      common::EqualIgnoringAsciiCase(info.mnemonic.In(line), above_word);
     if (names(info)) {
       below_name = true;
       above = info.mnemonic_column - held.input_indent;
       above_data = !info.structure;
       above_indent = held.input_indent;
       above_word = info.mnemonic.In(line);
+      above_placed = info.mnemonic_padded || info.name_width + 1 <= mnemonic;
       above_end = list ? info.field_end : -1;
       above_padded = padded;
     } else if (info.in_table) {
       above_padded = above_padded || padded;
-    } else if (info.hangs) {
+    } else if (info.hangs || info.after_name) {
       above_end = -1;  // a table goes on only from a named line or its rows
     } else {
       below_name = false;

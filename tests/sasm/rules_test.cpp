@@ -548,11 +548,11 @@ TEST(SasmAuthorsPlan, IsRegularisedNotFought) {
       {"a row written off its name's table, short of the mnemonic column, goes on with it",
        "        mov ecx, 1\nweights db  1,  2,  4,  8\n    db 16, 32, 64, 128\n", Spaces(),
        "        mov     ecx, 1\nweights db       1,  2,  4,  8\n        db      16, 32, 64, 128\n"},
-      {"a row written off its name's table, past the mnemonic column, goes on with it",
+      {"a row written off the table of a name too long for the mnemonic column goes with the "
+       "mnemonics: the name may push its directive off any column",
        "        mov ecx, 1\nlong_name_of_it db  1,  2,  4,  8\n            db 16, 32, 64, 128\n",
        Spaces(),
-       "        mov     ecx, 1\nlong_name_of_it db  1,  2,  4,  8\n                db 16, 32, 64, "
-       "128\n"},
+       "        mov     ecx, 1\nlong_name_of_it db  1, 2, 4, 8\n        db      16, 32, 64, 128\n"},
       {"a row left of the names' directives goes with the mnemonics, though a name nested below "
        "stood left of its level",
        "      rb length.#kind - ($ - outer#.#name)\n    tail@set equ\n"
@@ -697,6 +697,16 @@ TEST(SasmAuthorsPlan, ItsOwnOutputTellsTheSamePlan) {
        "wc\t\tWNDCLASSEX <>\nweights\tdb  1,  2,  4,  8\n\tdb 16, 32, 64, 128\n"
        "    dec                  hd\n    jg .loop\n    RET",
        TabStops(1, 9, 9, 25)},
+      {"a row in the first column written off the table of a name too long for the mnemonic "
+       "column",
+       "weightsandmore\tdb  1,  2,  4,  8\ndb 16, 32, 64, 128\n\tjne\t@F\n"
+       "\tinvoke\tPostQuitMessage, NULL\n\txor\teax, eax\n",
+       TabWidth(1, Columns(17, 21, 37))},
+      {"a row that comes to stand under a name's directive in the mnemonic column, its operands in "
+       "another column than the name's",
+       "%ifndef MACROS_ASM\n%macro  PRINT 2 ; text, length\nWndProc proc hWn\t\tWNDCLASSEX <>\n"
+       "caption\tdb \"Demo\", 0\nweights\tdb  1,  2,  4,  8\n\tdb 16, 32, 64, 128\n",
+       Cased(Layout::LetterCase::kUpper, Nested(4, TabWidth(1, Columns(17, 21, 37))))},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
