@@ -178,8 +178,9 @@ void WindowLayout::KeepRowsWithMnemonics(std::span<HeldLine> block, const HeldTe
     const std::string_view line = text.Of(held);
     const bool list = info.operands.In(line).find(',') != std::string_view::npos;
     const bool padded = info.spaced || info.padded;
-    const bool in_table = list && below_name && column + shift == above && info.field_end >= 0 &&
-                          info.field_end + shift == above_end && (padded || above_padded) &&
+    const bool in_table = list && below_name && above == directives && column + shift == above &&
+                          info.field_end >= 0 && info.field_end + shift == above_end &&
+                          (padded || above_padded) &&
                           common::EqualIgnoringAsciiCase(info.mnemonic.In(line), above_word);
     info.in_table = row && in_table;
     if (info.in_table && shift != 0) {
@@ -199,7 +200,9 @@ void WindowLayout::KeepRowsWithMnemonics(std::span<HeldLine> block, const HeldTe
       above_data = !info.structure;
       above_indent = held.input_indent;
       above_word = info.mnemonic.In(line);
-      above_placed = info.mnemonic_padded || info.name_width + 1 <= mnemonic;
+      // A name that stays in the first column stands left of the level's indent.
+      above_placed = info.mnemonic_padded ||
+                     info.name_width + 1 - (held.name_stays ? held.indent : 0) <= mnemonic;
       above_end = list ? info.field_end : -1;
       above_padded = padded;
     } else if (info.in_table) {

@@ -707,6 +707,15 @@ TEST(SasmAuthorsPlan, ItsOwnOutputTellsTheSamePlan) {
        "%ifndef MACROS_ASM\n%macro  PRINT 2 ; text, length\nWndProc proc hWn\t\tWNDCLASSEX <>\n"
        "caption\tdb \"Demo\", 0\nweights\tdb  1,  2,  4,  8\n\tdb 16, 32, 64, 128\n",
        Cased(Layout::LetterCase::kUpper, Nested(4, TabWidth(1, Columns(17, 21, 37))))},
+      {"a row under a name pushed right of another name's directive, to the mnemonic column",
+       "        mov ebx,1\n        mov ecx,%1\n        mov edx,%2\nwc\t\tWNDCSSEX <>\n"
+       "weights\tdb  1,  2,  4,  8\n\tdb 16, 32, 64, 128",
+       TabWidth(1, Columns(17, 21, 37))},
+      {"a row under a nested name that stays in the first column, its directive padded when "
+       "formatted",
+       "\tpush\tcs\n\tpop\tds\n\tprint\thello\nif DEBUG > 0\n if DEBUG > 1\n"
+       "weights\tdb  1,  2,    2,  4,  8\n\tdb 16, 32,code\n",
+       Cased(Layout::LetterCase::kLower, Nested(5, TabWidth(1, Columns(17, 21, 37))))},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
