@@ -575,6 +575,8 @@ TEST(SasmAuthorsPlan, IsRegularisedNotFought) {
 // Each of these once came out different when formatted again: what the layout learns from the
 // author must read the same from its own output.
 TEST(SasmAuthorsPlan, ItsOwnOutputTellsTheSamePlan) {
+  // Tabs one column wide and the columns 17, 21 and 37: the layout most of these came from.
+  const Layout narrow = TabWidth(1, Columns(17, 21, 37));
   const struct {
     const char* name;
     std::string input;
@@ -609,7 +611,7 @@ TEST(SasmAuthorsPlan, ItsOwnOutputTellsTheSamePlan) {
        "%define  'x' ,1;note three\n\tstart:times\t ;note four\n",
        Nested(3, Tabs())},
       {"a short block beside one of its own, each with a line in the other's column, tab width 1",
-       "\ts\n\to\n\n  x\n  m\n x\n  m\n", TabWidth(1, Columns(17, 21, 37))},
+       "\ts\n\to\n\n  x\n  m\n x\n  m\n", narrow},
       {"a row that stood left of its body's indent, after a label without a directive",
        "x::MACRO a\n@@:\n =\n", Nested(2)},
       {"a nested table whose names stay in the first column, one of them as wide as the directive "
@@ -631,13 +633,13 @@ TEST(SasmAuthorsPlan, ItsOwnOutputTellsTheSamePlan) {
       {"x86inc's const whose directive is pushed right by the mnemonic column",
        "const o,db 2\nnop\n", Columns(17, 21, 37)},
       {"a member of a right-aligned table, padded past the operand column its block keeps",
-       "virtat 0\n  end   v 1\n\tstack\t800h\n", TabWidth(1, Columns(17, 21, 37))},
+       "virtat 0\n  end   v 1\n\tstack\t800h\n", narrow},
       {"a word that means what it does only in the first column, in a body, with -nest", "{\norg\n",
        Nested(2, TabStops(13, 6, 18, 31))},
       {"a line too long to hold under a conditional, the mnemonic column short of a tab stop",
        " if DE1\n.halt\n", TabStops(3, 1, 1, 9), Limits{.block_lines = 4, .long_line = 4}},
       {"a structure's field whose type is a word that closes a body", "STRUC\nr\n w\tENDP\nC\th\n",
-       TabWidth(1, Columns(17, 21, 37))},
+       narrow},
       {"a field whose directive the names push right, and one padded to its column",
        "STRUC\n  row\tw\t?\n,  e ,\n", Nested(1, TabWidth(6, Columns(11, 11, 29)))},
       {"a line too long to hold that tells its body's indentation, the block's mnemonic column "
@@ -655,8 +657,7 @@ TEST(SasmAuthorsPlan, ItsOwnOutputTellsTheSamePlan) {
        "G=110,4\ndb 16,\n", Nested(1, TabWidth(6, Columns(11, 11, 29)))},
       {"a field's directive padded to the operands, where the field names set their column",
        "STRUC\n\ttTS\t=\t0\n rdw\t?\no\t?\n", TabWidth(14, Columns(11, 15, 49))},
-      {"a field named with a control byte, with -nest", "STRUC\n o\x08:  O\n",
-       Nested(2, TabWidth(1, Columns(17, 21, 37)))},
+      {"a field named with a control byte, with -nest", "STRUC\n o\x08:  O\n", Nested(2, narrow)},
       {"hand-made columns after a tab in a text literal", "w\t,\t?\nl\t<\t?\n",
        TabWidth(14, Columns(11, 15, 49))},
       {"hand-made columns after a tab in a text literal inside a field", "w\t,\t?\nl\tx<\t?\n",
@@ -667,7 +668,7 @@ TEST(SasmAuthorsPlan, ItsOwnOutputTellsTheSamePlan) {
       {"a structure's constant named like a prefix", "STRUC\nrep\t=s\n",
        Nested(1, TabWidth(6, Columns(11, 11, 29)))},
       {"a block of its own with a line in the first column, beside short blocks that disagree",
-       "\tg\n\th\n\n\tr\n\n  x\n  x\n  m\n6\n", TabWidth(1, Columns(17, 21, 37))},
+       "\tg\n\th\n\n\tr\n\n  x\n  x\n  m\n6\n", narrow},
       {"a row under a field, another directive, whose first field comes to end where the field's "
        "does",
        "STRUC\tCursor\n\tmov\tcx,1999\n\txpop\ts\tdb  1,  2,  4,  8\n\tdb 16, 32, 64, 128\n",
@@ -686,7 +687,7 @@ TEST(SasmAuthorsPlan, ItsOwnOutputTellsTheSamePlan) {
        "column",
        "WndProc proc x\ncaption\tdb \"Demo\", 0\nweights\tdb  1,  2,  4,  8\n"
        "\tdb 16, 32, 64, 128\n",
-       Nested(7, TabWidth(1, Columns(17, 21, 37)))},
+       Nested(7, narrow)},
       {"a row in the first column under x86inc's const, whose directive's column is not noted",
        "const name_of_it,   db  0,  2,  4\ndw 0xAA\n", Spaces()},
       {"a field named like a first-column directive, its line too long to be held",
@@ -701,21 +702,21 @@ TEST(SasmAuthorsPlan, ItsOwnOutputTellsTheSamePlan) {
        "column",
        "weightsandmore\tdb  1,  2,  4,  8\ndb 16, 32, 64, 128\n\tjne\t@F\n"
        "\tinvoke\tPostQuitMessage, NULL\n\txor\teax, eax\n",
-       TabWidth(1, Columns(17, 21, 37))},
+       narrow},
       {"a row that comes to stand under a name's directive in the mnemonic column, its operands in "
        "another column than the name's",
        "%ifndef MACROS_ASM\n%macro  PRINT 2 ; text, length\nWndProc proc hWn\t\tWNDCLASSEX <>\n"
        "caption\tdb \"Demo\", 0\nweights\tdb  1,  2,  4,  8\n\tdb 16, 32, 64, 128\n",
-       Cased(Layout::LetterCase::kUpper, Nested(4, TabWidth(1, Columns(17, 21, 37))))},
+       Cased(Layout::LetterCase::kUpper, Nested(4, narrow))},
       {"a row under a name pushed right of another name's directive, to the mnemonic column",
        "        mov ebx,1\n        mov ecx,%1\n        mov edx,%2\nwc\t\tWNDCSSEX <>\n"
        "weights\tdb  1,  2,  4,  8\n\tdb 16, 32, 64, 128",
-       TabWidth(1, Columns(17, 21, 37))},
+       narrow},
       {"a row under a nested name that stays in the first column, its directive padded when "
        "formatted",
        "\tpush\tcs\n\tpop\tds\n\tprint\thello\nif DEBUG > 0\n if DEBUG > 1\n"
        "weights\tdb  1,  2,    2,  4,  8\n\tdb 16, 32,code\n",
-       Cased(Layout::LetterCase::kLower, Nested(5, TabWidth(1, Columns(17, 21, 37))))},
+       Cased(Layout::LetterCase::kLower, Nested(5, narrow))},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
