@@ -22,13 +22,13 @@ bool TellsMnemonic(const HeldLine& held) {
 
 /// Moves the columns where INFO's fields stood SHIFT columns right, as if written there.
 void ShiftFields(LineInfo& info, Column shift) {
-  info.code_column += shift;
-  info.mnemonic_column += shift;
+  info.code_column = HeldColumn(info.code_column + shift);
+  info.mnemonic_column = HeldColumn(info.mnemonic_column + shift);
   if (info.operand_column >= 0) {
-    info.operand_column += shift;
+    info.operand_column = HeldColumn(info.operand_column + shift);
   }
   if (info.field_end >= 0) {
-    info.field_end += shift;
+    info.field_end = HeldColumn(info.field_end + shift);
   }
 }
 
