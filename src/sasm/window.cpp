@@ -151,8 +151,8 @@ void WindowLayout::KeepRowsWithMnemonics(std::span<HeldLine> block, const HeldTe
   bool above_data = false;      // and whether it names data, which rows may hang under
   Column above_indent = -1;     // and where its level was written
   std::string_view above_word;  // and its directive, which the rows of its table repeat
-  bool above_placed = false;    // and whether that directive stays in a column: padded to it, or
-                                // after a name that fits before the mnemonic column
+  bool above_placed = false;    // and whether that directive stays in a column: after a name that
+                                // fits before the mnemonic column
   for (HeldLine& held : block) {
     LineInfo& info = held.info;
     if (info.kind == LineKind::kComment) {
@@ -200,9 +200,9 @@ void WindowLayout::KeepRowsWithMnemonics(std::span<HeldLine> block, const HeldTe
       above_data = !info.structure;
       above_indent = held.input_indent;
       above_word = info.mnemonic.In(line);
-      // A name that stays in the first column stands left of the level's indent.
-      above_placed = info.mnemonic_padded ||
-                     info.name_width + 1 - (held.name_stays ? held.indent : 0) <= mnemonic;
+      // A name that stays in the first column stands left of the level's indent. Whether the
+      // name was padded is no sign: formatting pads it.
+      above_placed = info.name_width + 1 - (held.name_stays ? held.indent : 0) <= mnemonic;
       above_end = list ? info.field_end : -1;
       above_padded = padded;
     } else if (info.in_table) {

@@ -717,6 +717,10 @@ TEST(SasmAuthorsPlan, ItsOwnOutputTellsTheSamePlan) {
        "\tpush\tcs\n\tpop\tds\n\tprint\thello\nif DEBUG > 0\n if DEBUG > 1\n"
        "weights\tdb  1,  2,    2,  4,  8\n\tdb 16, 32,code\n",
        Cased(Layout::LetterCase::kLower, Nested(5, narrow))},
+      {"a row in the mnemonic column under a name that formatting pads to its directive",
+       "hInstance\tHINSTANCE6 ?\nweights\tdb  1,  2,  4,  8\n\tdb  6, 32, 64, 128\n\n"
+       "\tDOS program xor\teax, eax\n\tret\n\tret\n",
+       TabStops(1, 9, 9, 25)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
