@@ -167,10 +167,7 @@ void WindowLayout::KeepRowsWithMnemonics(std::span<HeldLine> block, const HeldTe
     // under a name that pushes its directive off the others' column: no table goes on from there.
     const bool to_mnemonics =
         row && column > 0 && ((named && column < directives) || column == mnemonic);
-    const Column shift =
-        row && below_name && above_placed && above == directives && column != mnemonic
-            ? above - column
-            : 0;
+    const Column shift = row && above_placed && column != mnemonic ? above - column : 0;
     // A row of a list right under the directive of the name above, its first field ending where
     // that line's does, goes on with that name's table; the first row that does not ends it.
     // A table shows padding, and its rows repeat its directive: fields that end in one column by
@@ -178,10 +175,12 @@ void WindowLayout::KeepRowsWithMnemonics(std::span<HeldLine> block, const HeldTe
     const std::string_view line = text.Of(held);
     const bool list = info.operands.In(line).find(',') != std::string_view::npos;
     const bool padded = info.spaced || info.padded;
-    const bool in_table = list && below_name && above == directives && column + shift == above &&
+    // A list under a name's list, repeating its directive.
+    const bool repeats =
+        list && below_name && common::EqualIgnoringAsciiCase(info.mnemonic.In(line), above_word);
+    const bool in_table = repeats && above == directives && column + shift == above &&
                           info.field_end >= 0 && info.field_end + shift == above_end &&
-                          (padded || above_padded) &&
-                          common::EqualIgnoringAsciiCase(info.mnemonic.In(line), above_word);
+                          (padded || above_padded);
     info.in_table = row && in_table;
     if (info.in_table && shift != 0) {
       ShiftFields(info, shift);  // measured as it will stand, as the table's own rows are
@@ -192,8 +191,7 @@ void WindowLayout::KeepRowsWithMnemonics(std::span<HeldLine> block, const HeldTe
                  held.input_indent == above_indent;
     // Under that name's directive, its operands in another column than the name's would, by
     // chance, end where the name's do, and read again make a table.
-    info.after_name = row && below_name && list && above_data && above_placed &&
-                      common::EqualIgnoringAsciiCase(info.mnemonic.In(line), above_word);
+    info.after_name = row && repeats && above_data && above_placed;
     if (names(info)) {
       below_name = true;
       above = info.mnemonic_column - held.input_indent;
