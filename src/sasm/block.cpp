@@ -449,8 +449,9 @@ Column BlockLayout::DefinitionColumn(std::span<const HeldLine> lines, Columns& c
   kept_definition_ = kept;
   FindMembers(lines, columns);
   kept_definition_ = -1;
-  // With tabs, at the tab stop it is written at: a name that ends short of that stop fits.
-  return Start(KeepOrWiden(needs_[0], kept, base));
+  // With tabs, at the tab stop it is written at: a name that ends short of that stop fits, and
+  // one far past it is weighed from there, as it will be when formatted again.
+  return Start(KeepOrWiden(needs_[0], kept < 0 ? kept : Start(kept), base));
 }
 
 void BlockLayout::Gather(std::span<const HeldLine> lines, const Columns& base, bool alone,

@@ -721,6 +721,8 @@ TEST(SasmAuthorsPlan, ItsOwnOutputTellsTheSamePlan) {
        "hInstance\tHINSTANCE6 ?\nweights\tdb  1,  2,  4,  8\n\tdb  6, 32, 64, 128\n\n"
        "\tDOS program xor\teax, eax\n\tret\n\tret\n",
        TabStops(1, 9, 9, 25)},
+      {"a padded name's directive short of a tab stop, and a long name further than it can widen",
+       "const pb_lo,   db  0,  2,  4\n e  db 1\n", TabStops(5, 1, 1, 9)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
