@@ -120,6 +120,11 @@ void WriteTail(std::string_view line, const LineInfo& info, TailStart start, int
 
 /// The columns of the block, COLUMNS, for LINE at its level: COLUMNS themselves at level 0, else
 /// SHIFTED made from them.
+/// True if the operands of the line that INFO tells of go one blank past its word, in no column.
+bool Touches(const Columns& columns, const LineInfo& info) {
+  return columns.OperandsOf(info) == 0;
+}
+
 inline const Columns& ColumnsOf(const Columns& columns, const HeldLine& line, const Layout& layout,
                                 Columns& shifted) {
   return line.indent == 0 ? columns : shifted = columns.Shifted(line.indent, layout.nest <= 0);
@@ -475,6 +480,13 @@ void BlockLayout::Gather(std::span<const HeldLine> lines, const Columns& base, b
   // it: a "times" with the mnemonics, under names' "times", tells none.
   Column stands[Columns::kOperandSets] = {-1, -1, -1};
   bool name_at_column = false;  // the last name's directive goes to its column: rows hang there
+  // A nameless row under the names takes their operands or, where the names' directives come to
+  // stand in the mnemonic column, the mnemonics': which is not known yet, so it tells neither.
+  const auto row = [](const LineInfo& info) {
+    return info.label.Empty() && !info.in_table && (!info.with_mnemonics || info.after_name) &&
+           (info.group == Group::kDefinition || info.group == Group::kRepeat);
+  };
+  touch_lines_.clear();
   for (const std::size_t i : members_) {
     const HeldLine& held = lines[i];
     const LineInfo& info = held.info;
@@ -486,7 +498,13 @@ void BlockLayout::Gather(std::span<const HeldLine> lines, const Columns& base, b
     if (info.operands.Empty() || !AtColumn(held, column) || (info.hangs && !name_at_column)) {
       continue;
     }
-    Column& stand = stands[columns.OperandSetOf(info)];
+    const Columns::OperandSet set = columns.OperandSetOf(info);
+    if (!row(info) && info.label2.Empty() && info.prefix.Empty()) {
+      touch_lines_.push_back(
+          {set, info.word_width,
+           (lefts_[i] >= 0 ? lefts_[i] : info.operand_column) - info.mnemonic_column});
+    }
+    Column& stand = stands[set];
     if (stand < 0) {
       stand = column;
     }
@@ -495,28 +513,47 @@ void BlockLayout::Gather(std::span<const HeldLine> lines, const Columns& base, b
     // x86inc's "const name,", whose directive's column is not noted.
     const bool pushed = info.DefinesName() && !info.mnemonic_padded &&
                         info.mnemonic_column - held.input_indent != definition;
-    if (pushed || !info.label2.Empty() || column != stand) {
+    if (pushed || !info.label2.Empty() || column != stand || row(info)) {
       continue;
     }
-    // A nameless row under the names takes their operands or, where the names' directives come to
-    // stand in the mnemonic column, the mnemonics': which is not known yet, so it tells neither.
-    const bool row = info.label.Empty() && !info.in_table &&
-                     (!info.with_mnemonics || info.after_name) &&
-                     (info.group == Group::kDefinition || info.group == Group::kRepeat);
-    if (row) {
-      continue;
-    }
+    // A table that starts one blank past its word stands in no column, as a line there does.
     if (lefts_[i] >= 0) {
-      evidence.operands[columns.OperandSetOf(info)].Add(lefts_[i] - info.mnemonic_column);
+      if (lefts_[i] - info.mnemonic_column > info.word_width + 1) {
+        evidence.operands[set].Add(lefts_[i] - info.mnemonic_column);
+      }
     } else if (info.spaced) {
-      evidence.operands[columns.OperandSetOf(info)].Add(info.operand_column - info.mnemonic_column);
+      evidence.operands[set].Add(info.operand_column - info.mnemonic_column);
     }
   }
+  CountTouching(evidence);
   for (const HeldLine& held : lines) {
     // Only comments after instructions and data tell the comment column: those after labels and
     // preprocessor lines may stay near them.
     if (held.comment_padded && TellsComment(held, layout_)) {
       evidence.comment.Add(held.comment_input - (layout_.nest > 0 ? held.indent : 0));
+    }
+  }
+}
+
+void BlockLayout::CountTouching(Evidence& evidence) const {
+  // Whether operands stand in a column or one blank past their words is told by the lines whose
+  // operands stood one blank past words narrower than another's that stood so, short of where any
+  // line was padded to: in a column, they would have been padded too.
+  constexpr Column kNone = std::numeric_limits<Column>::max();
+  Column nearest[Columns::kOperandSets] = {kNone, kNone, kNone};  // the least padded offset
+  Column widest[Columns::kOperandSets] = {0, 0, 0};  // the widest word one blank before operands
+  for (const TouchLine& line : touch_lines_) {
+    if (line.Padded()) {
+      nearest[line.set] = std::min(nearest[line.set], line.offset);
+    } else {
+      widest[line.set] = std::max(widest[line.set], line.width);
+    }
+  }
+  for (const TouchLine& line : touch_lines_) {
+    if (line.Padded()) {
+      ++evidence.apart[line.set];
+    } else if (line.width < widest[line.set] && line.offset < nearest[line.set]) {
+      ++evidence.touching[line.set];
     }
   }
 }
@@ -580,6 +617,9 @@ Columns BlockLayout::Measure(std::span<const HeldLine> lines, const HeldText& te
     // On its tab stop, where the writer puts it: a pushed directive weighs whether it reaches
     // the column where the operands will stand.
     columns.operands[set] = Start(KeepOrWiden(needs_[set], at, base.operands[set]));
+    if (kept.touch[set]) {
+      columns.operands[set] = 0;  // one blank past each line's word
+    }
   }
   if (ends_.size() > 1 && padding) {
     FindTables(columns);
@@ -681,7 +721,8 @@ void BlockLayout::KeepHandColumns(std::span<const HeldLine> lines, const HeldTex
         (section
              ? info.label.Empty()
              : AtColumn(lines[i], columns.MnemonicOf(info)) &&
-                   Start(columns.MnemonicOf(info)) + info.word_width < columns.OperandsOf(info));
+                   (Touches(columns, info) ||
+                    Start(columns.MnemonicOf(info)) + info.word_width < columns.OperandsOf(info)));
     if (!placed) {
       // Preprocessor and comment lines between two lines do not part them.
       if (info.kind != LineKind::kAsWritten && info.kind != LineKind::kComment) {
@@ -695,7 +736,12 @@ void BlockLayout::KeepHandColumns(std::span<const HeldLine> lines, const HeldTex
     // of nesting.
     const auto shift = [&](std::size_t k) {
       const LineInfo& at = lines[k].info;
-      const Column start = at.group == Group::kSection ? at.word_width + 1 : 0;
+      Column start = 0;
+      if (at.group == Group::kSection) {
+        start = at.word_width + 1;
+      } else if (Touches(columns, at)) {
+        start = Start(columns.MnemonicOf(at)) + at.word_width + 1;
+      }
       return std::max<Column>(pads_[k], 0) + start - at.operand_column;
     };
     if (last != kNoLine && (here_padding || last_padding) && shift(last) == shift(i) &&
@@ -732,8 +778,10 @@ void BlockLayout::GroupTables(const Columns* columns) {
   slots_.assign(size, 0);
   tables_.clear();
   for (FieldEnd& end : ends_) {
-    // A line whose mnemonic reaches its operand column cannot keep its operands' places.
-    if (columns != nullptr && end.reach >= columns->operands[end.set]) {
+    // A line whose mnemonic reaches its operand column cannot keep its operands' places; operands
+    // that touch their words (column 0) keep them from there.
+    if (columns != nullptr && columns->operands[end.set] > 0 &&
+        end.reach >= columns->operands[end.set]) {
       end.table = kNoTable;
       continue;
     }
@@ -813,6 +861,8 @@ void BlockLayout::GroupTables(const Columns* columns) {
       Table& table = tables_[end.table];
       ++table.members;
       table.padding = table.padding || end.operands > table.left || end.padded;
+      table.one_reach = table.one_reach && end.reach == table.first->reach &&
+                        end.written_reach == table.first->written_reach;
     }
   }
 }
@@ -822,7 +872,9 @@ void BlockLayout::FindTables(const Columns& columns) {
   for (const FieldEnd& end : ends_) {
     if (end.table != kNoTable) {
       const Table& table = tables_[end.table];
-      if (table.members > 1 && table.padding) {
+      // Operands one blank past their words keep a table's places where its words end as one.
+      if (table.members > 1 && table.padding &&
+          (columns.operands[end.set] > 0 || table.one_reach)) {
         pads_[end.line] = end.operands - table.left;
       }
     }

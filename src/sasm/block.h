@@ -136,11 +136,16 @@ struct Evidence {
   Tally definition;
   Tally operands[Columns::kOperandSets];
   Tally comment;
+  // Of the lines whose words were narrower than the widest of their set, those whose operands
+  // stood one blank after the word; and of all, those padded further.
+  std::uint32_t touching[Columns::kOperandSets] = {};
+  std::uint32_t apart[Columns::kOperandSets] = {};
 
   void Clear() {
     definition.Clear();
-    for (Tally& tally : operands) {
-      tally.Clear();
+    for (std::size_t set = 0; set < Columns::kOperandSets; ++set) {
+      operands[set].Clear();
+      touching[set] = apart[set] = 0;
     }
     comment.Clear();
   }
@@ -148,6 +153,8 @@ struct Evidence {
     definition.Add(other.definition);
     for (std::size_t set = 0; set < Columns::kOperandSets; ++set) {
       operands[set].Add(other.operands[set]);
+      touching[set] += other.touching[set];
+      apart[set] += other.apart[set];
     }
     comment.Add(other.comment);
   }
@@ -160,6 +167,9 @@ struct Kept {
   Column definition = -1;
   Column operands[Columns::kOperandSets] = {-1, -1, -1};
   Column comment = -1;
+  // Where no column is kept: the operands of the set one blank after their words, as the author of
+  // the file wrote them throughout.
+  bool touch[Columns::kOperandSets] = {};
 };
 
 /// How the code of a line goes on after the fields WriteCodeHead() wrote.
@@ -260,7 +270,8 @@ class BlockLayout {
     Column left = 0;                  // where their operands started furthest left
     Column reach = 0;                 // where their mnemonics ended furthest right, as written
     std::size_t members = 0;
-    bool padding = false;  // a member started right of the others, or padded its first field
+    bool padding = false;   // a member started right of the others, or padded its first field
+    bool one_reach = true;  // its members' mnemonics ended in one column, as written and laid out
   };
 
   /// The columns of the block from BASE and KEPT, but for the comments; marks aligned tables in
@@ -272,6 +283,10 @@ class BlockLayout {
   /// KEPT (-1 for none) or BASE, as Measure() lays them out.
   [[nodiscard]] Column DefinitionColumn(std::span<const HeldLine> lines, Columns& columns,
                                         Column kept, Column base);
+
+  /// Rule 1: adds to EVIDENCE how many lines of touch_lines_ had their operands one blank past
+  /// their words where a column would have padded them, and how many were padded further.
+  void CountTouching(Evidence& evidence) const;
 
   /// Notes in members_ the lines with mnemonics that take a column, in needs_[0] what the names
   /// need, and in COLUMNS whether the block names data and structure.
@@ -335,8 +350,16 @@ class BlockLayout {
   std::vector<Rendered> rendered_;  // each line's part of scratch_
   std::vector<Column> pads_;        // each line's pad in an aligned table, -1 outside one
   std::vector<Column> lefts_;       // each line's table's left input column, -1 outside one
-  std::vector<Column> owns_;        // each line's directive column of its own, -1 for none
-  std::vector<Tally> stood_;        // the columns where each table's mnemonics stood
+  // A line that tells whether operands touch their words, as Gather() notes it.
+  struct TouchLine {
+    Columns::OperandSet set = Columns::kOthers;
+    Column width = 0;   // of its word
+    Column offset = 0;  // of its operands (or its table's) from its word
+    [[nodiscard]] bool Padded() const { return offset > width + 1; }
+  };
+  std::vector<TouchLine> touch_lines_;
+  std::vector<Column> owns_;  // each line's directive column of its own, -1 for none
+  std::vector<Tally> stood_;  // the columns where each table's mnemonics stood
   std::vector<Column> scratch_needs_;
   std::vector<Column> comment_needs_;  // what the comments need, kept while a column is tried
   Tokens tokens_[2];

@@ -53,4 +53,8 @@ Column KeptColumn(const Tally& block, bool alone) {
   return !alone && top.count * 2 > block.Total() ? top.column : -1;
 }
 
+bool TouchesOperands(std::uint32_t touching, std::uint32_t apart) {
+  return touching >= 8 && touching >= 4 * apart;
+}
+
 }  // namespace sasm

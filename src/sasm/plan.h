@@ -52,4 +52,9 @@ class Tally {
 /// window, with no other to share a column with, is no plan: the options' columns serve it.
 [[nodiscard]] Column KeptColumn(const Tally& block, bool alone);
 
+/// Rule 1: true if the author of the file (the window) wrote operands one blank after their words
+/// rather than in a column: at least eight lines of words narrower than others did so, TOUCHING,
+/// and four for each line APART, padded further.
+[[nodiscard]] bool TouchesOperands(std::uint32_t touching, std::uint32_t apart);
+
 }  // namespace sasm

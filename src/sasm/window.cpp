@@ -235,9 +235,34 @@ void WindowLayout::LearnColumns(std::span<HeldLine> lines, const HeldText& text)
     Kept& kept = kept_[b];
     kept.definition = KeptColumn(own.definition, alone);
     for (std::size_t set = 0; set < Columns::kOperandSets; ++set) {
-      kept.operands[set] = KeptColumn(own.operands[set], alone);
+      // Where more lines had their operands one blank past narrower words than padded, the padded
+      // ones stray: they keep no column.
+      kept.operands[set] =
+          own.touching[set] > own.apart[set] ? -1 : KeptColumn(own.operands[set], alone);
     }
     kept.comment = KeptColumn(own.comment, alone);
+  }
+  // Only the blocks that may touch tell how the file's operands stand: those that keep no column
+  // of their own, nor were padded more often than not. A block that was stays in a column, and
+  // formatted again it would tell nothing else.
+  for (std::size_t set = 0; set < Columns::kOperandSets; ++set) {
+    const auto may_touch = [&](std::size_t b) {
+      const Evidence& own = evidence_[b];
+      return kept_[b].operands[set] < 0 &&
+             (own.apart[set] < 2 || own.apart[set] <= own.touching[set]);
+    };
+    std::uint32_t touching = 0;
+    std::uint32_t apart = 0;
+    for (std::size_t b = 0; b < blocks_.size(); ++b) {
+      if (may_touch(b)) {
+        touching += evidence_[b].touching[set];
+        apart += evidence_[b].apart[set];
+      }
+    }
+    const bool touch = TouchesOperands(touching, apart);
+    for (std::size_t b = 0; b < blocks_.size(); ++b) {
+      kept_[b].touch[set] = touch && may_touch(b);
+    }
   }
 }
 

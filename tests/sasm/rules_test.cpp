@@ -463,12 +463,33 @@ TEST(SasmOptInRules, TogetherAcrossDialects) {
 
 // What the author decided stays: columns kept across blocks, bodies nested as written, comments in
 // their roles, each dialect's words, labels made by macros, blocks never assembled.
+// Operands one blank past their words, but for a stray and a block padded to a column.
+constexpr const char* kTouching =
+    "print:\n    mov si, msg\n    mov ah, 0x0e\n    xor bx, bx\n    call show\n    add si, 2\n"
+    "    dec cx\n    mov  al, 13         ; return\n    int 0x10\n    mov al, 10\n    int 0x10\n    "
+    "ret\n\n"
+    "colors:\n    mov     al, 1\n    mov     bl, 2\n    push    cx\n";
+
 TEST(SasmAuthorsPlan, IsRegularisedNotFought) {
   const LayoutCase cases[] = {
       {"a column kept across blocks evens out the line that strays",
        "BUF_SIZE        = 512\nMAX_FILES       = 8\n\nRETRIES         = 3\nTIMEOUT_TICKS = 18\n",
        Spaces(),
        "BUF_SIZE        = 512\nMAX_FILES       = 8\n\nRETRIES         = 3\nTIMEOUT_TICKS   = 18\n"},
+      {"a file whose operands stand one blank past their words keeps them so, strays evened out",
+       kTouching, Spaces(),
+       "print:\n    mov si, msg\n    mov ah, 0x0e\n    xor bx, bx\n    call show\n    add si, 2\n"
+       "    dec cx\n    mov al, 13          ; return\n    int 0x10\n    mov al, 10\n    int 0x10\n"
+       "    ret\n\ncolors:\n    mov     al, 1\n    mov     bl, 2\n    push    cx\n"},
+      {"with tabs too, the block padded to a column of its own keeping it", kTouching, Tabs(),
+       "print:\n\tmov si, msg\n\tmov ah, 0x0e\n\txor bx, bx\n\tcall show\n\tadd si, 2\n"
+       "\tdec cx\n\tmov al, 13\t; return\n\tint 0x10\n\tmov al, 10\n\tint 0x10\n\tret\n\n"
+       "colors:\n\tmov\tal, 1\n\tmov\tbl, 2\n\tpush\tcx\n"},
+      {"a few lines one blank past their words make no plan of the file, nor one padded line among "
+       "them a column of its block",
+       "mov ax, 1\nmov bx, 2\nmov cx, 3\npush    dx\ncall show\n", Spaces(),
+       "        mov     ax, 1\n        mov     bx, 2\n        mov     cx, 3\n        push    dx\n"
+       "        call    show\n"},
       {"names longer than the options' directive column keep the operand column they padded to",
        "SCREEN_SEG\t=\t0B800h\nROW_BYTES\t=\t160\n", Spaces(),
        "SCREEN_SEG      =       0B800h\nROW_BYTES       =       160\n"},
@@ -669,6 +690,16 @@ TEST(SasmAuthorsPlan, ItsOwnOutputTellsTheSamePlan) {
        Nested(1, TabWidth(6, Columns(11, 11, 29)))},
       {"a block of its own with a line in the first column, beside short blocks that disagree",
        "\tg\n\th\n\n\tr\n\n  x\n  x\n  m\n6\n", narrow},
+      {"a block that keeps to a column beside a file whose operands touch their words",
+       "\tmov\tax,4C00h\n\tint\t21h\n\tpush\tcs\n\tpop\tds\n\tprint\thello\n\tmov\tax,4C00h\n"
+       "\tmov\tax,4C00h\n\tint\t21h\n\n  end   virtulat a\n\tentry\tmain      xor ebx,ebx\n"
+       "        int 0x80\nvals   *DWORD 1, 2, 3",
+       narrow},
+      {"a table of operands touching words that end in different columns",
+       "    mov ax, @data\n    mov ds, ax\n    assume ds:_DATA\n    mov dx, OFFSET msg\n"
+       "    mov ah, 09h\n Gxxxxxxx   int 21h\n    mov word ptr [bx], 1\n    push word [bx]\n"
+       "    call label1\n    mov ax, 4C00h",
+       narrow},
       {"a row under a field, another directive, whose first field comes to end where the field's "
        "does",
        "STRUC\tCursor\n\tmov\tcx,1999\n\txpop\ts\tdb  1,  2,  4,  8\n\tdb 16, 32, 64, 128\n",
