@@ -1046,17 +1046,20 @@ void BlockLayout::LayOut(std::span<const HeldLine> lines, const HeldText& text, 
     kept_comment = -1;
     columns.comment = KeepOrWiden(comment_needs_, -1, base.comment, true);
   }
-  // Whether the end-of-line comments, three or more and some after instructions or data, all
-  // stood in one column.
+  // Whether the end-of-line comments, three or more and some after instructions or data that go
+  // to the block's column, all stood in one column.
   std::size_t commented = 0;
   Column stood = -1;
   bool one_column = true;
   bool telling = false;
-  for (const HeldLine& held : lines) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const HeldLine& held = lines[i];
     if (!held.info.code.Empty() && !held.info.comment.Empty()) {
       one_column = one_column && (stood < 0 || held.comment_input == stood);
       stood = held.comment_input;
-      telling = telling || TellsComment(held, layout_);
+      telling = telling ||
+                (TellsComment(held, layout_) &&
+                 CommentAfterCode(held, text.Of(held), rendered_[i].column, columns.comment) < 0);
       ++commented;
     }
   }

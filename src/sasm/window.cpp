@@ -245,23 +245,28 @@ void WindowLayout::LearnColumns(std::span<HeldLine> lines, const HeldText& text)
   // Only the blocks that may touch tell how the file's operands stand: those that keep no column
   // of their own, nor were padded more often than not. A block that was stays in a column, and
   // formatted again it would tell nothing else.
+  const auto may_touch = [&](std::size_t b, std::size_t set) {
+    const Evidence& own = evidence_[b];
+    return kept_[b].operands[set] < 0 &&
+           (own.apart[set] < 2 || own.apart[set] <= own.touching[set]);
+  };
+  std::uint32_t touching[Columns::kOperandSets] = {};
+  std::uint32_t apart[Columns::kOperandSets] = {};
   for (std::size_t set = 0; set < Columns::kOperandSets; ++set) {
-    const auto may_touch = [&](std::size_t b) {
-      const Evidence& own = evidence_[b];
-      return kept_[b].operands[set] < 0 &&
-             (own.apart[set] < 2 || own.apart[set] <= own.touching[set]);
-    };
-    std::uint32_t touching = 0;
-    std::uint32_t apart = 0;
     for (std::size_t b = 0; b < blocks_.size(); ++b) {
-      if (may_touch(b)) {
-        touching += evidence_[b].touching[set];
-        apart += evidence_[b].apart[set];
+      if (may_touch(b, set)) {
+        touching[set] += evidence_[b].touching[set];
+        apart[set] += evidence_[b].apart[set];
       }
     }
-    const bool touch = TouchesOperands(touching, apart);
+  }
+  const bool instructions = TouchesOperands(touching[Columns::kOthers], apart[Columns::kOthers]);
+  for (std::size_t set = 0; set < Columns::kOperandSets; ++set) {
+    // A set that no padded line speaks against goes as the instructions go.
+    const bool touches =
+        TouchesOperands(touching[set], apart[set]) || (apart[set] == 0 && instructions);
     for (std::size_t b = 0; b < blocks_.size(); ++b) {
-      kept_[b].touch[set] = touch && may_touch(b);
+      kept_[b].touch[set] = touches && may_touch(b, set);
     }
   }
 }

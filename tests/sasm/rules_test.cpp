@@ -485,6 +485,9 @@ TEST(SasmAuthorsPlan, IsRegularisedNotFought) {
        "print:\n\tmov si, msg\n\tmov ah, 0x0e\n\txor bx, bx\n\tcall show\n\tadd si, 2\n"
        "\tdec cx\n\tmov al, 13\t; return\n\tint 0x10\n\tmov al, 10\n\tint 0x10\n\tret\n\n"
        "colors:\n\tmov\tal, 1\n\tmov\tbl, 2\n\tpush\tcx\n"},
+      {"directives all of one width, which tell nothing, go as the file's instructions go",
+       std::string(kTouching) + "\nSIZE equ 10\nCOUNT equ 3\n    times 4 db 0\n", Spaces(),
+       FormatText(kTouching, Spaces()) + "\nSIZE  equ 10\nCOUNT equ 3\n    times 4 db 0\n"},
       {"a few lines one blank past their words make no plan of the file, nor one padded line among "
        "them a column of its block",
        "mov ax, 1\nmov bx, 2\nmov cx, 3\npush    dx\ncall show\n", Spaces(),
@@ -690,6 +693,32 @@ TEST(SasmAuthorsPlan, ItsOwnOutputTellsTheSamePlan) {
        Nested(1, TabWidth(6, Columns(11, 11, 29)))},
       {"a block of its own with a line in the first column, beside short blocks that disagree",
        "\tg\n\th\n\n\tr\n\n  x\n  x\n  m\n6\n", narrow},
+      {"a label's comment that stood in one column with the block's comments, which stay by their "
+       "code",
+       "gdt_start: ; don't rem\n"
+       "ove the labels, they're needed to compute sizes and jumps\n"
+       "   \xe0\x95"
+       "d 0x0 ; 4 byte\n"
+       "    dd 0x0 ; 4 byte\n"
+       "\n"
+       "ment. base and length identical; size (1\xc6\xdf\x9d\x96t), always one less of its true "
+       "size\n"
+       "    dd gdt_start ; address (3   dx  db 10010010b\n"
+       "    db 11001els, they're needed to compute sizes and jumps\n"
+       "   \x03\x94\x81gdt_start: ; don't rem\n"
+       "ove the labels, they're needed to compute sizes and jumps\n"
+       "   \xe0\x95"
+       "d 0x0 ; 4 byte\n"
+       "    dd 0x0 ; 4 byte\n"
+       "    dd 0x0 ; 4 byte",
+       Nested(1, Cased(Case::kLower, TabStops(2, 5, 21, 49)))},
+      {"data that only a block keeping its own column spoke of, in a file whose operands touch",
+       "text TEXTE_DATA\n    mov dx, OFFSET msg\nconst pb_lo,   db  0,  2,  4,  6,  8, 10, 12, 14\n"
+       "               db 16, 18, 20, 22, 24, 26, 28, 30\npw_round:      times 8 dw 64\n"
+       "\tPUBLIC\twhere\n\nwhere\tCursor\t<0,0>\nblank\tdw\t0720h\t\t\t; a space, grey on black\n"
+       "\tPUBLIC\tClearScreen\n\tpush\tdi\n\tmov\tax,SCREEN_SEG\n\tmov\tes,ax\n\txor\tdi,di\n"
+       "\tmov\tax,[blank]\t\t; what every cell gets\n    jg .loop",
+       narrow},
       {"a block that keeps to a column beside a file whose operands touch their words",
        "\tmov\tax,4C00h\n\tint\t21h\n\tpush\tcs\n\tpop\tds\n\tprint\thello\n\tmov\tax,4C00h\n"
        "\tmov\tax,4C00h\n\tint\t21h\n\n  end   virtulat a\n\tentry\tmain      xor ebx,ebx\n"
