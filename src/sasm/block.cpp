@@ -785,8 +785,13 @@ void BlockLayout::GroupTables(const Columns* columns) {
       end.table = kNoTable;
       continue;
     }
+    // Operands that touch their words line up only with those of words that end alike.
+    const bool touching = columns != nullptr && columns->operands[end.set] == 0;
+    const Column reach = touching ? end.reach : 0;
+    const Column written = touching ? end.written_reach : 0;
     std::uint64_t hash = static_cast<std::uint64_t>(end.column) * 0x9E3779B97F4A7C15U;
     hash ^= static_cast<std::uint64_t>(end.indent) * 0xC2B2AE3D27D4EB4FU + end.set;
+    hash ^= static_cast<std::uint64_t>(written) * 0x165667B19E3779F9U;
     for (std::size_t slot = (hash >> 32) & (size - 1);; slot = (slot + 1) & (size - 1)) {
       if (slots_[slot] == 0) {
         tables_.push_back({&end, end.operands});
@@ -795,8 +800,9 @@ void BlockLayout::GroupTables(const Columns* columns) {
         break;
       }
       Table& table = tables_[slots_[slot] - 1];
-      if (table.first->column == end.column && table.first->set == end.set &&
-          table.first->indent == end.indent) {
+      const FieldEnd& first = *table.first;
+      if (first.column == end.column && first.set == end.set && first.indent == end.indent &&
+          (!touching || (first.reach == reach && first.written_reach == written))) {
         table.left = std::min(table.left, end.operands);
         end.table = slots_[slot] - 1;
         break;
