@@ -418,7 +418,7 @@ void BlockLayout::NoteTableLefts(std::span<const HeldLine> lines, const Columns&
     if (!info.operands.Empty() && info.field_end >= 0) {
       ends_.push_back({columns.OperandSetOf(info), lines[i].indent, info.field_end, i, 0,
                        info.operand_column, info.spaced || info.padded, info.padded, 0,
-                       info.mnemonic_column + info.word_width});
+                       info.word_end});
     }
   }
   lefts_.assign(lines.size(), -1);
@@ -606,7 +606,7 @@ Columns BlockLayout::Measure(std::span<const HeldLine> lines, const HeldText& te
     if (info.field_end >= 0) {
       ends_.push_back({set, lines[i].indent, info.field_end, i, reach, info.operand_column,
                        info.spaced || info.padded, info.padded, 0,
-                       info.mnemonic_column + info.word_width});
+                       info.word_end});
       padding = padding || info.spaced || info.padded;
     }
   }

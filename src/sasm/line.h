@@ -102,6 +102,8 @@ struct LineInfo {
   std::int32_t comment_column = -1;  // where the comment started, for a line without code (else
                                      // CommentColumn() works it out)
   std::int32_t mnemonic_column = 0;  // where the prefix or mnemonic started
+  std::int32_t word_end = 0;         // where the prefix and mnemonic ended, after x86inc's
+                                     // "const name," too (whose mnemonic_column is its code's)
   bool mnemonic_padded = false;      // more than one column stood between label and mnemonic
   bool field = false;                // its label names a field of a structure (set by the layout)
   bool in_table = false;        // a nameless data row that goes on with the named table above it

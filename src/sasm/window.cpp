@@ -24,6 +24,7 @@ bool TellsMnemonic(const HeldLine& held) {
 void ShiftFields(LineInfo& info, Column shift) {
   info.code_column = HeldColumn(info.code_column + shift);
   info.mnemonic_column = HeldColumn(info.mnemonic_column + shift);
+  info.word_end = HeldColumn(info.word_end + shift);
   if (info.operand_column >= 0) {
     info.operand_column = HeldColumn(info.operand_column + shift);
   }

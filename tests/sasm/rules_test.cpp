@@ -781,6 +781,12 @@ TEST(SasmAuthorsPlan, ItsOwnOutputTellsTheSamePlan) {
        "hInstance\tHINSTANCE6 ?\nweights\tdb  1,  2,  4,  8\n\tdb  6, 32, 64, 128\n\n"
        "\tDOS program xor\teax, eax\n\tret\n\tret\n",
        TabStops(1, 9, 9, 25)},
+      {"x86inc's const line and its row in a table, in a file whose operands touch their words",
+       "    mov ax, @data\n    mov ds, ax\n    assume ds:_DATA\n    mov word ptr [bx], 1\n"
+       "    push word [bx]\nconst pb_lo,   db  0,  6,  8, 10, 12, 14\n"
+       "               db 16, 18, 20, 22, 24\n    mov ah, 09h\n    int 21h\n"
+       "    mov word ptr [bx], 1\n    push word [bx]\nweights\tdb  1,  2,  4,   8",
+       TabStops(1, 9, 9, 25)},
       {"a padded name's directive short of a tab stop, and a long name further than it can widen",
        "const pb_lo,   db  0,  2,  4\n e  db 1\n", TabStops(5, 1, 1, 9)},
   };
