@@ -246,18 +246,26 @@ void WindowLayout::LearnColumns(std::span<HeldLine> lines, const HeldText& text)
   // Only the blocks that may touch tell how the file's operands stand: those that keep no column
   // of their own, nor were padded more often than not. A block that was stays in a column, and
   // formatted again it would tell nothing else.
-  const auto may_touch = [&](std::size_t b, std::size_t set) {
+  const auto touching_block = [&](std::size_t b, std::size_t set) {
     const Evidence& own = evidence_[b];
-    return kept_[b].operands[set] < 0 &&
-           (own.apart[set] < 2 || own.apart[set] <= own.touching[set]);
+    return own.apart[set] < 2 || own.apart[set] <= own.touching[set];
+  };
+  const auto may_touch = [&](std::size_t b, std::size_t set) {
+    return kept_[b].operands[set] < 0 && touching_block(b, set);
   };
   std::uint32_t touching[Columns::kOperandSets] = {};
   std::uint32_t apart[Columns::kOperandSets] = {};
+  std::uint32_t against[Columns::kOperandSets] = {};
   for (std::size_t set = 0; set < Columns::kOperandSets; ++set) {
     for (std::size_t b = 0; b < blocks_.size(); ++b) {
       if (may_touch(b, set)) {
         touching[set] += evidence_[b].touching[set];
         apart[set] += evidence_[b].apart[set];
+      }
+      // Padded lines speak against it from a block that keeps a column too: formatting may line
+      // up a block that kept none.
+      if (touching_block(b, set)) {
+        against[set] += evidence_[b].apart[set];
       }
     }
   }
@@ -265,7 +273,7 @@ void WindowLayout::LearnColumns(std::span<HeldLine> lines, const HeldText& text)
   for (std::size_t set = 0; set < Columns::kOperandSets; ++set) {
     // A set that no padded line speaks against goes as the instructions go.
     const bool touches =
-        TouchesOperands(touching[set], apart[set]) || (apart[set] == 0 && instructions);
+        TouchesOperands(touching[set], apart[set]) || (against[set] == 0 && instructions);
     for (std::size_t b = 0; b < blocks_.size(); ++b) {
       kept_[b].touch[set] = touches && may_touch(b, set);
     }

@@ -787,6 +787,12 @@ TEST(SasmAuthorsPlan, ItsOwnOutputTellsTheSamePlan) {
        "               db 16, 18, 20, 22, 24\n    mov ah, 09h\n    int 21h\n"
        "    mov word ptr [bx], 1\n    push word [bx]\nweights\tdb  1,  2,  4,   8",
        TabStops(1, 9, 9, 25)},
+      {"a block whose names' operands formatting lines up, beside data in a file whose operands "
+       "touch their words",
+       "  xor ax,ax\n  mov ds,ax\n  mov es , ax\n  rupts WORD 5\nanswer = 42\nbuf db  while\n"
+       "  or al,al\n  jz .halt\n  mov ah,0x0e ; teletype output\n  mov bx,0x0007\n  int 0x10\n\n"
+       "dw 0xAA55\ntext TEXTEQU <a,  b>",
+       TabStops(1, 9, 9, 25)},
       {"a padded name's directive short of a tab stop, and a long name further than it can widen",
        "const pb_lo,   db  0,  2,  4\n e  db 1\n", TabStops(5, 1, 1, 9)},
   };
