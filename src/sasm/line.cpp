@@ -70,6 +70,10 @@ bool Describe(const LineBytes& bytes, bool complete, LineContext& context, int t
     info.kind = LineKind::kBinary;
     return true;
   }
+  // A word not yet whole may still open or close a level, even in a body that is a comment.
+  if (!complete && !Decidable(text)) {
+    return false;
+  }
   if (above.false_body > 0) {
     const int step = FalseBodyStep(text, above.false_nasm);
     if (step >= 0 || above.false_body > 1) {
@@ -78,9 +82,6 @@ bool Describe(const LineBytes& bytes, bool complete, LineContext& context, int t
       return true;
     }
     context.false_body = 0;  // the line that closes it is read as ever
-  }
-  if (!complete && !Decidable(text)) {
-    return false;
   }
   if (const std::size_t delimiter = CommentDelimiter(text); delimiter != std::string_view::npos) {
     info.kind = LineKind::kVerbatim;

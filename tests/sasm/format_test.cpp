@@ -601,18 +601,30 @@ TEST(SasmProperties, AnyLimitsAndAnyPiecesHoldTheGuarantees) {
   }
 }
 
-TEST(SasmProperties, ALongLineInAStructureReadsAlikeFedWholeOrInPieces) {
-  // The beginning of the line alone reads as a field of type "sdword"; "ptr" tells otherwise.
-  const std::string input = "struct X\n    .IF sdword ptr n+ NET_BUFF.NextPtr], eax\nends\n";
-  const Limits limits{.block_lines = 3, .block_bytes = 22, .long_line = 10};
-  const std::string whole = FormatText(input, Spaces(), limits);
-  Formatter formatter(Spaces(), limits);
-  std::string output;
-  for (const char c : input) {
-    formatter.Feed(std::string_view(&c, 1), output);
+TEST(SasmProperties, ALongLineReadsAlikeFedWholeOrInPieces) {
+  const struct {
+    const char* name;
+    std::string input;
+    Limits limits;
+  } cases[] = {
+      {"in a structure: the beginning alone reads as a field of type \"sdword\", \"ptr\" tells "
+       "otherwise",
+       "struct X\n    .IF sdword ptr n+ NET_BUFF.NextPtr], eax\nends\n",
+       {.block_lines = 3, .block_bytes = 22, .long_line = 10}},
+      {"closing a body that is a comment: \"%end\" alone would not close it",
+       "%if 0\nnotes\n%endif\nmov ax, 1\n", {.block_lines = 4, .block_bytes = 16, .long_line = 4}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string whole = FormatText(c.input, Spaces(), c.limits);
+    Formatter formatter(Spaces(), c.limits);
+    std::string output;
+    for (const char ch : c.input) {
+      formatter.Feed(std::string_view(&ch, 1), output);
+    }
+    formatter.Finish(output);
+    EXPECT_EQ(output, whole);
   }
-  formatter.Finish(output);
-  EXPECT_EQ(output, whole);
 }
 
 TEST(SasmProperties, ArbitraryBytesHoldTheGuarantees) {
