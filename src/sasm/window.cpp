@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <numeric>
 
 #include "common/paths.h"
 
@@ -257,9 +258,19 @@ void WindowLayout::LearnColumns(std::span<HeldLine> lines, const HeldText& text)
   std::uint32_t apart[Columns::kOperandSets] = {};
   std::uint32_t against[Columns::kOperandSets] = {};
   for (std::size_t set = 0; set < Columns::kOperandSets; ++set) {
+    // A word one blank before its operands tells when another block's wider word stood so too.
+    Column widest = 0;
     for (std::size_t b = 0; b < blocks_.size(); ++b) {
       if (may_touch(b, set)) {
-        touching[set] += evidence_[b].touching[set];
+        widest = std::max(widest, evidence_[b].widest[set]);
+      }
+    }
+    for (std::size_t b = 0; b < blocks_.size(); ++b) {
+      if (may_touch(b, set)) {
+        const auto& one_blank = evidence_[b].one_blank[set];
+        touching[set] += std::accumulate(
+            one_blank.begin(),
+            one_blank.begin() + std::min<std::ptrdiff_t>(widest, Evidence::kWidths), 0U);
         apart[set] += evidence_[b].apart[set];
       }
       // Padded lines speak against it from a block that keeps a column too: formatting may line
