@@ -247,12 +247,10 @@ void WindowLayout::LearnColumns(std::span<HeldLine> lines, const HeldText& text)
   // Only the blocks that may touch tell how the file's operands stand: those that keep no column
   // of their own, nor were padded more often than not. A block that was stays in a column, and
   // formatted again it would tell nothing else.
-  const auto touching_block = [&](std::size_t b, std::size_t set) {
-    const Evidence& own = evidence_[b];
-    return own.apart[set] < 2 || own.apart[set] <= own.touching[set];
-  };
   const auto may_touch = [&](std::size_t b, std::size_t set) {
-    return kept_[b].operands[set] < 0 && touching_block(b, set);
+    const Evidence& own = evidence_[b];
+    return kept_[b].operands[set] < 0 &&
+           (own.apart[set] < 2 || own.apart[set] <= own.touching[set]);
   };
   std::uint32_t touching[Columns::kOperandSets] = {};
   std::uint32_t apart[Columns::kOperandSets] = {};
@@ -273,11 +271,9 @@ void WindowLayout::LearnColumns(std::span<HeldLine> lines, const HeldText& text)
             one_blank.begin() + std::min<std::ptrdiff_t>(widest, Evidence::kWidths), 0U);
         apart[set] += evidence_[b].apart[set];
       }
-      // Padded lines speak against it from a block that keeps a column too: formatting may line
-      // up a block that kept none.
-      if (touching_block(b, set)) {
-        against[set] += evidence_[b].apart[set];
-      }
+      // A padded line speaks against it from any block: formatting lines up a block that kept
+      // no column, which then keeps one, and pads its lines.
+      against[set] += evidence_[b].apart[set];
     }
   }
   const bool instructions = TouchesOperands(touching[Columns::kOthers], apart[Columns::kOthers]);

@@ -801,6 +801,13 @@ TEST(SasmAuthorsPlan, ItsOwnOutputTellsTheSamePlan) {
        "  or al,al\n  jz .halt\n  mov ah,0x0e ; teletype output\n  mov bx,0x0007\n  int 0x10\n\n"
        "dw 0xAA55\ntext TEXTEQU <a,  b>",
        TabStops(1, 9, 9, 25)},
+      {"a block whose names formatting pads more of, beside a data line in a file whose operands "
+       "touch their words",
+       "count   WORD  'vals    DWORD 1, 2, 3\nanswer = 42\n    mov ds, ax\n    assume ds:_DATA\n"
+       "    mov dx, OFFSET msg\n    mov ah, 09h\n    int 21h\n    mov word ptr [bx], 1\n"
+       "    mov ax, 4C00h\n    int 21h\n\ncode segment public 'CODE'\n@@: loop @B\n"
+       "public_ent0-($-$$) db 0\ndw 0x5AA5\n",
+       TabStops(1, 9, 9, 25)},
       {"a padded name's directive short of a tab stop, and a long name further than it can widen",
        "const pb_lo,   db  0,  2,  4\n e  db 1\n", TabStops(5, 1, 1, 9)},
   };
