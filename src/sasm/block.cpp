@@ -554,8 +554,8 @@ void BlockLayout::CountTouching(Evidence& evidence) const {
       ++evidence.apart[line.set];
     } else if (line.offset < nearest[line.set]) {
       evidence.touching[line.set] += line.width < widest[line.set] ? 1 : 0;
-      const auto width = std::min<std::size_t>(static_cast<std::size_t>(line.width),
-                                                Evidence::kWidths - 1);
+      const auto width =
+          std::min<std::size_t>(static_cast<std::size_t>(line.width), Evidence::kWidths - 1);
       ++evidence.one_blank[line.set][width];
     }
   }
@@ -611,8 +611,7 @@ Columns BlockLayout::Measure(std::span<const HeldLine> lines, const HeldText& te
     }
     if (info.field_end >= 0) {
       ends_.push_back({set, lines[i].indent, info.field_end, i, reach, info.operand_column,
-                       info.spaced || info.padded, info.padded, 0,
-                       info.word_end});
+                       info.spaced || info.padded, info.padded, 0, info.word_end});
       padding = padding || info.spaced || info.padded;
     }
   }

@@ -105,10 +105,10 @@ void MeasureColumns(const LineBytes& bytes, bool code_complete, int tab_width, L
     if (!info.mnemonic2.Empty()) {
       info.word_width += HeldColumn(1 + width(info.mnemonic2));
     }
-    const Column word = info.label2.Empty() ? info.mnemonic_column
-                                            : HeldColumn(column_of(info.prefix.Empty()
-                                                                       ? info.mnemonic.begin
-                                                                       : info.prefix.begin));
+    const Column word =
+        info.label2.Empty()
+            ? info.mnemonic_column
+            : HeldColumn(column_of(info.prefix.Empty() ? info.mnemonic.begin : info.prefix.begin));
     info.word_end = HeldColumn(word + info.word_width);
   }
   if (!info.operands.Empty()) {

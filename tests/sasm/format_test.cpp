@@ -612,7 +612,8 @@ TEST(SasmProperties, ALongLineReadsAlikeFedWholeOrInPieces) {
        "struct X\n    .IF sdword ptr n+ NET_BUFF.NextPtr], eax\nends\n",
        {.block_lines = 3, .block_bytes = 22, .long_line = 10}},
       {"closing a body that is a comment: \"%end\" alone would not close it",
-       "%if 0\nnotes\n%endif\nmov ax, 1\n", {.block_lines = 4, .block_bytes = 16, .long_line = 4}},
+       "%if 0\nnotes\n%endif\nmov ax, 1\n",
+       {.block_lines = 4, .block_bytes = 16, .long_line = 4}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
