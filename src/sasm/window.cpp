@@ -244,6 +244,10 @@ void WindowLayout::LearnColumns(std::span<HeldLine> lines, const HeldText& text)
     }
     kept.comment = KeptColumn(own.comment, alone);
   }
+  LearnTouching();
+}
+
+void WindowLayout::LearnTouching() {
   // Only the blocks that may touch tell how the file's operands stand: those that keep no column
   // of their own, nor were padded more often than not. A block that was stays in a column, and
   // formatted again it would tell nothing else.

@@ -72,6 +72,10 @@ class WindowLayout {
   /// Rule 1: the columns each block keeps, from where its lines put their fields.
   void LearnColumns(std::span<HeldLine> lines, const HeldText& text);
 
+  /// Rule 1: notes in kept_ the sets whose operands go one blank past their words in the blocks
+  /// that keep no column, where the author of the window wrote them so.
+  void LearnTouching();
+
   /// Rule 6: the nameless data rows of BLOCK that stood in its MNEMONIC column or left of its
   /// names' directives stay with its mnemonics rather than going under the directives.
   /// A row of a list right under a name's table goes on with it.
