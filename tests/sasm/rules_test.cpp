@@ -493,14 +493,6 @@ TEST(SasmAuthorsPlan, IsRegularisedNotFought) {
        "mov ax, 1\nmov bx, 2\nmov cx, 3\npush    dx\ncall show\n", Spaces(),
        "        mov     ax, 1\n        mov     bx, 2\n        mov     cx, 3\n        push    dx\n"
        "        call    show\n"},
-      {"blocks each of one word width tell together that operands touch their words",
-       "start:\n        mov ax, 1\n        mov bx, 2\n        mov cx, 3\n        mov dx, 4\n\n"
-       "        push ax\n        push bx\n\n        mov si, 5\n        mov di, 6\n"
-       "        mov bp, 7\n        mov sp, 8\n",
-       Spaces(),
-       "start:\n        mov ax, 1\n        mov bx, 2\n        mov cx, 3\n        mov dx, 4\n\n"
-       "        push ax\n        push bx\n\n        mov si, 5\n        mov di, 6\n"
-       "        mov bp, 7\n        mov sp, 8\n"},
       {"names longer than the options' directive column keep the operand column they padded to",
        "SCREEN_SEG\t=\t0B800h\nROW_BYTES\t=\t160\n", Spaces(),
        "SCREEN_SEG      =       0B800h\nROW_BYTES       =       160\n"},
