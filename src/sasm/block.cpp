@@ -552,15 +552,9 @@ void BlockLayout::CountTouching(Evidence& evidence) const {
   for (const TouchLine& line : touch_lines_) {
     if (line.Padded()) {
       ++evidence.apart[line.set];
-    } else if (line.offset < nearest[line.set]) {
-      evidence.touching[line.set] += line.width < widest[line.set] ? 1 : 0;
-      const auto width =
-          std::min<std::size_t>(static_cast<std::size_t>(line.width), Evidence::kWidths - 1);
-      ++evidence.one_blank[line.set][width];
+    } else if (line.width < widest[line.set] && line.offset < nearest[line.set]) {
+      ++evidence.touching[line.set];
     }
-  }
-  for (std::size_t set = 0; set < Columns::kOperandSets; ++set) {
-    evidence.widest[set] = std::max(evidence.widest[set], widest[set]);
   }
 }
 

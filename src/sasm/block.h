@@ -3,7 +3,6 @@
 // long to hold, which stands alone.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <iterator>
 #include <span>
@@ -141,20 +140,12 @@ struct Evidence {
   // stood one blank after the word; and of all, those padded further.
   std::uint32_t touching[Columns::kOperandSets] = {};
   std::uint32_t apart[Columns::kOperandSets] = {};
-  // Of the lines whose operands stood one blank after their words, short of where any was padded,
-  // how many had words of each width (the last counts wider ones too), and the widest word that
-  // stood so: across the blocks of a file, a word narrower than another's tells as much.
-  static constexpr std::size_t kWidths = 16;
-  std::array<std::uint32_t, kWidths> one_blank[Columns::kOperandSets] = {};
-  Column widest[Columns::kOperandSets] = {};
 
   void Clear() {
     definition.Clear();
     for (std::size_t set = 0; set < Columns::kOperandSets; ++set) {
       operands[set].Clear();
       touching[set] = apart[set] = 0;
-      one_blank[set].fill(0);
-      widest[set] = 0;
     }
     comment.Clear();
   }
@@ -164,10 +155,6 @@ struct Evidence {
       operands[set].Add(other.operands[set]);
       touching[set] += other.touching[set];
       apart[set] += other.apart[set];
-      for (std::size_t width = 0; width < kWidths; ++width) {
-        one_blank[set][width] += other.one_blank[set][width];
-      }
-      widest[set] = std::max(widest[set], other.widest[set]);
     }
     comment.Add(other.comment);
   }

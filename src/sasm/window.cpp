@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <numeric>
 
 #include "common/paths.h"
 
@@ -260,19 +259,9 @@ void WindowLayout::LearnTouching() {
   std::uint32_t apart[Columns::kOperandSets] = {};
   std::uint32_t against[Columns::kOperandSets] = {};
   for (std::size_t set = 0; set < Columns::kOperandSets; ++set) {
-    // A word one blank before its operands tells when another block's wider word stood so too.
-    Column widest = 0;
     for (std::size_t b = 0; b < blocks_.size(); ++b) {
       if (may_touch(b, set)) {
-        widest = std::max(widest, evidence_[b].widest[set]);
-      }
-    }
-    for (std::size_t b = 0; b < blocks_.size(); ++b) {
-      if (may_touch(b, set)) {
-        const auto& one_blank = evidence_[b].one_blank[set];
-        touching[set] += std::accumulate(
-            one_blank.begin(),
-            one_blank.begin() + std::min<std::ptrdiff_t>(widest, Evidence::kWidths), 0U);
+        touching[set] += evidence_[b].touching[set];
         apart[set] += evidence_[b].apart[set];
       }
       // A padded line speaks against it from any block: formatting lines up a block that kept
