@@ -502,7 +502,8 @@ void BlockLayout::Gather(std::span<const HeldLine> lines, const Columns& base, b
     if (!row(info) && info.label2.Empty() && info.prefix.Empty()) {
       touch_lines_.push_back(
           {set, info.word_width,
-           (lefts_[i] >= 0 ? lefts_[i] : info.operand_column) - info.mnemonic_column});
+           (lefts_[i] >= 0 ? lefts_[i] : info.operand_column) - info.mnemonic_column,
+           Start(column) + info.word_width, base.operands[set]});
     }
     Column& stand = stands[set];
     if (stand < 0) {
@@ -542,18 +543,39 @@ void BlockLayout::CountTouching(Evidence& evidence) const {
   constexpr Column kNone = std::numeric_limits<Column>::max();
   Column nearest[Columns::kOperandSets] = {kNone, kNone, kNone};  // the least padded offset
   Column widest[Columns::kOperandSets] = {0, 0, 0};  // the widest word one blank before operands
+  // For the window, where a column would stand: a line whose word reaches it stands one blank
+  // past it in a column too, padded or not, and tells nothing; formatted, it stands so.
+  Column column[Columns::kOperandSets] = {0, 0, 0};
+  for (const TouchLine& line : touch_lines_) {
+    column[line.set] = std::max({column[line.set], line.column, line.reach + 1});
+  }
+  const auto tells = [&column](const TouchLine& line) { return line.reach + 1 < column[line.set]; };
+  Column nearest_telling[Columns::kOperandSets] = {kNone, kNone, kNone};
+  Column widest_read[Columns::kOperandSets] = {0, 0, 0};  // counting those that tell nothing
   for (const TouchLine& line : touch_lines_) {
     if (line.Padded()) {
       nearest[line.set] = std::min(nearest[line.set], line.offset);
     } else {
       widest[line.set] = std::max(widest[line.set], line.width);
     }
+    if (line.Padded() && tells(line)) {
+      nearest_telling[line.set] = std::min(nearest_telling[line.set], line.offset);
+    } else {
+      widest_read[line.set] = std::max(widest_read[line.set], line.width);
+    }
   }
   for (const TouchLine& line : touch_lines_) {
     if (line.Padded()) {
       ++evidence.apart[line.set];
-    } else if (line.width < widest[line.set] && line.offset < nearest[line.set]) {
-      ++evidence.touching[line.set];
+      evidence.telling_apart[line.set] += tells(line) ? 1 : 0;
+    } else {
+      if (line.width < widest[line.set] && line.offset < nearest[line.set]) {
+        ++evidence.touching[line.set];
+      }
+      if (tells(line) && line.width < widest_read[line.set] &&
+          line.offset < nearest_telling[line.set]) {
+        ++evidence.telling_touching[line.set];
+      }
     }
   }
 }

@@ -140,12 +140,16 @@ struct Evidence {
   // stood one blank after the word; and of all, those padded further.
   std::uint32_t touching[Columns::kOperandSets] = {};
   std::uint32_t apart[Columns::kOperandSets] = {};
+  // The same, for the window's vote, of the lines whose words end short of where a column would
+  // stand: one whose word reaches it stands one blank past it in a column too, padded or not.
+  std::uint32_t telling_touching[Columns::kOperandSets] = {};
+  std::uint32_t telling_apart[Columns::kOperandSets] = {};
 
   void Clear() {
     definition.Clear();
     for (std::size_t set = 0; set < Columns::kOperandSets; ++set) {
       operands[set].Clear();
-      touching[set] = apart[set] = 0;
+      touching[set] = apart[set] = telling_apart[set] = telling_touching[set] = 0;
     }
     comment.Clear();
   }
@@ -155,6 +159,8 @@ struct Evidence {
       operands[set].Add(other.operands[set]);
       touching[set] += other.touching[set];
       apart[set] += other.apart[set];
+      telling_apart[set] += other.telling_apart[set];
+      telling_touching[set] += other.telling_touching[set];
     }
     comment.Add(other.comment);
   }
@@ -355,6 +361,8 @@ class BlockLayout {
     Columns::OperandSet set = Columns::kOthers;
     Column width = 0;   // of its word
     Column offset = 0;  // of its operands (or its table's) from its word
+    Column reach = 0;   // where its word will end
+    Column column = 0;  // the options' column of its operands
     [[nodiscard]] bool Padded() const { return offset > width + 1; }
   };
   std::vector<TouchLine> touch_lines_;

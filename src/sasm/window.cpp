@@ -261,12 +261,12 @@ void WindowLayout::LearnTouching() {
   for (std::size_t set = 0; set < Columns::kOperandSets; ++set) {
     for (std::size_t b = 0; b < blocks_.size(); ++b) {
       if (may_touch(b, set)) {
-        touching[set] += evidence_[b].touching[set];
-        apart[set] += evidence_[b].apart[set];
+        touching[set] += evidence_[b].telling_touching[set];
+        apart[set] += evidence_[b].telling_apart[set];
       }
       // A padded line speaks against it from any block: formatting lines up a block that kept
       // no column, which then keeps one, and pads its lines.
-      against[set] += evidence_[b].apart[set];
+      against[set] += evidence_[b].telling_apart[set];
     }
   }
   const bool instructions = TouchesOperands(touching[Columns::kOthers], apart[Columns::kOthers]);

@@ -800,6 +800,19 @@ TEST(SasmAuthorsPlan, ItsOwnOutputTellsTheSamePlan) {
        "    mov ax, 4C00h\n    int 21h\n\ncode segment public 'CODE'\n@@: loop @B\n"
        "public_ent0-($-$$) db 0\ndw 0x5AA5\n",
        TabStops(1, 9, 9, 25)},
+      {"a field padded past a word as wide as the column, which formatting evens to one blank",
+       "STRUC\tCursor\n  row\tdwnaloby  ck\n\n if DEBUG > 1\n    mov dx, OFFSET msg\n"
+       "    mov ah, 09h\n    int 21h\n    mov word ptr [bx], 1\n    push word [bx]\n"
+       "wc\t\tWNDCLASSEX <>\nweights\tdb  1,  2,  4,  8\n\tcmp\tuMsg, WM_DESTROY\t; closing?\n"
+       "\tjne\t@F\n\tinvoke\tPostQuitMessage, NULL\n\txor\teax, ebx\n",
+       TabStops(1, 9, 9, 25)},
+      {"the widest word of a block padded past the column, which formatting evens to one blank",
+       "        mov eax,4\n        " + std::string(30, 'm') +
+           " ebx,1\n        mov ecx,%1\n        mov edx,%2\n           mov eax,4\n  " +
+           std::string(40, 'k') +
+           "      mov ebx,1\n        mov ecx,%1\n        mov edx,%2\n        int 0x80\n\n"
+           "%%again: dec %1\n        jnzin %",
+       TabStops(1, 9, 9, 25)},
       {"a padded name's directive short of a tab stop, and a long name further than it can widen",
        "const pb_lo,   db  0,  2,  4\n e  db 1\n", TabStops(5, 1, 1, 9)},
   };
