@@ -265,8 +265,10 @@ void WindowLayout::LearnTouching() {
         apart[set] += evidence_[b].telling_apart[set];
       }
       // A padded line speaks against it from any block: formatting lines up a block that kept
-      // no column, which then keeps one, and pads its lines.
-      against[set] += evidence_[b].telling_apart[set];
+      // no column, which then keeps one, and pads its lines. A block that keeps a column pads
+      // its lines too.
+      against[set] += std::max<std::uint32_t>(evidence_[b].telling_apart[set],
+                                              kept_[b].operands[set] >= 0 ? 1 : 0);
     }
   }
   const bool instructions = TouchesOperands(touching[Columns::kOthers], apart[Columns::kOthers]);

@@ -813,6 +813,13 @@ TEST(SasmAuthorsPlan, ItsOwnOutputTellsTheSamePlan) {
            "      mov ebx,1\n        mov ecx,%1\n        mov edx,%2\n        int 0x80\n\n"
            "%%again: dec %1\n        jnzin %",
        TabStops(1, 9, 9, 25)},
+      {"a block that keeps a column for its data, which formatting pads to it, beside data in a "
+       "file whose operands touch their words",
+       "message:    db \"Hello, world!\", 10\nmessage_len equ        pop ebp\n\n"
+       "buf db 10 dup (?)\ntext TEXTEQU <a,  b>\n    mov ax, @data\n    mov ds, r [bx], 1\n"
+       "    push word [bx]\n    call label1\n    mov ax, 4C00h\n    int 21h\nmment   text   \n"
+       "        mov eax , 1\n        xor ebx,ebx",
+       TabStops(1, 9, 9, 25)},
       {"a padded name's directive short of a tab stop, and a long name further than it can widen",
        "const pb_lo,   db  0,  2,  4\n e  db 1\n", TabStops(5, 1, 1, 9)},
   };
