@@ -536,7 +536,7 @@ void BlockLayout::Gather(std::span<const HeldLine> lines, const Columns& base, b
   }
 }
 
-void BlockLayout::CountTouching(Evidence& evidence) const {
+void BlockLayout::CountTouching(Evidence& evidence) {
   // Whether operands stand in a column or one blank past their words is told by the lines whose
   // operands stood one blank past words narrower than another's that stood so, short of where any
   // line was padded to: in a column, they would have been padded too.
@@ -546,8 +546,17 @@ void BlockLayout::CountTouching(Evidence& evidence) const {
   // For the window, where a column would stand: a line whose word reaches it stands one blank
   // past it in a column too, padded or not, and tells nothing; formatted, it stands so.
   Column column[Columns::kOperandSets] = {0, 0, 0};
-  for (const TouchLine& line : touch_lines_) {
-    column[line.set] = std::max({column[line.set], line.column, line.reach + 1});
+  for (std::size_t set = 0; set < Columns::kOperandSets; ++set) {
+    scratch_needs_.clear();
+    Column base = 0;
+    for (const TouchLine& line : touch_lines_) {
+      if (line.set == set) {
+        scratch_needs_.push_back(line.reach + 1);
+        base = line.column;
+      }
+    }
+    // As Measure() widens it, far outliers overflowing alone.
+    column[set] = Widen(scratch_needs_, base);
   }
   const auto tells = [&column](const TouchLine& line) { return line.reach + 1 < column[line.set]; };
   Column nearest_telling[Columns::kOperandSets] = {kNone, kNone, kNone};

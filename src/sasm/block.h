@@ -292,7 +292,7 @@ class BlockLayout {
 
   /// Rule 1: adds to EVIDENCE how many lines of touch_lines_ had their operands one blank past
   /// their words where a column would have padded them, and how many were padded further.
-  void CountTouching(Evidence& evidence) const;
+  void CountTouching(Evidence& evidence);
 
   /// Notes in members_ the lines with mnemonics that take a column, in needs_[0] what the names
   /// need, and in COLUMNS whether the block names data and structure.

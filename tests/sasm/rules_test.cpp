@@ -820,6 +820,14 @@ TEST(SasmAuthorsPlan, ItsOwnOutputTellsTheSamePlan) {
        "    push word [bx]\n    call label1\n    mov ax, 4C00h\n    int 21h\nmment   text   \n"
        "        mov eax , 1\n        xor ebx,ebx",
        TabStops(1, 9, 9, 25)},
+      {"a block whose far longest word overflows alone, the column standing short of it",
+       "teoicsn .data\nmessage:    dlwe       dd 1,2 ,3,   4\n\n        dec ecx\n"
+       "        mov eax,ecx\n        pop ebp\n      " +
+           std::string(29, 't') +
+           "     repne   scasb\n        not ecx\n        dec ecx\n        mov eax,ecx\n"
+           "        pop ebp\n      " +
+           std::string(78, 't') + "  ret",
+       TabWidth(1, Columns(17, 21, 37))},
       {"a padded name's directive short of a tab stop, and a long name further than it can widen",
        "const pb_lo,   db  0,  2,  4\n e  db 1\n", TabStops(5, 1, 1, 9)},
   };
