@@ -120,11 +120,6 @@ void WriteTail(std::string_view line, const LineInfo& info, TailStart start, int
 
 /// The columns of the block, COLUMNS, for LINE at its level: COLUMNS themselves at level 0, else
 /// SHIFTED made from them.
-/// True if the operands of the line that INFO tells of go one blank past its word, in no column.
-bool Touches(const Columns& columns, const LineInfo& info) {
-  return columns.OperandsOf(info) == 0;
-}
-
 inline const Columns& ColumnsOf(const Columns& columns, const HeldLine& line, const Layout& layout,
                                 Columns& shifted) {
   return line.indent == 0 ? columns : shifted = columns.Shifted(line.indent, layout.nest <= 0);
@@ -503,7 +498,7 @@ void BlockLayout::Gather(std::span<const HeldLine> lines, const Columns& base, b
       touch_lines_.push_back(
           {set, info.word_width,
            (lefts_[i] >= 0 ? lefts_[i] : info.operand_column) - info.mnemonic_column,
-           Start(column) + info.word_width, base.operands[set]});
+           Start(column) + info.word_width});
     }
     Column& stand = stands[set];
     if (stand < 0) {
@@ -526,7 +521,7 @@ void BlockLayout::Gather(std::span<const HeldLine> lines, const Columns& base, b
       evidence.operands[set].Add(info.operand_column - info.mnemonic_column);
     }
   }
-  CountTouching(evidence);
+  CountTouching(base, evidence);
   for (const HeldLine& held : lines) {
     // Only comments after instructions and data tell the comment column: those after labels and
     // preprocessor lines may stay near them.
@@ -536,7 +531,7 @@ void BlockLayout::Gather(std::span<const HeldLine> lines, const Columns& base, b
   }
 }
 
-void BlockLayout::CountTouching(Evidence& evidence) {
+void BlockLayout::CountTouching(const Columns& base, Evidence& evidence) {
   // Whether operands stand in a column or one blank past their words is told by the lines whose
   // operands stood one blank past words narrower than another's that stood so, short of where any
   // line was padded to: in a column, they would have been padded too.
@@ -548,15 +543,13 @@ void BlockLayout::CountTouching(Evidence& evidence) {
   Column column[Columns::kOperandSets] = {0, 0, 0};
   for (std::size_t set = 0; set < Columns::kOperandSets; ++set) {
     scratch_needs_.clear();
-    Column base = 0;
     for (const TouchLine& line : touch_lines_) {
       if (line.set == set) {
         scratch_needs_.push_back(line.reach + 1);
-        base = line.column;
       }
     }
-    // As Measure() widens it, far outliers overflowing alone.
-    column[set] = Widen(scratch_needs_, base);
+    // As Measure() widens it from the options' column, far outliers overflowing alone.
+    column[set] = Widen(scratch_needs_, base.operands[set]);
   }
   const auto tells = [&column](const TouchLine& line) { return line.reach + 1 < column[line.set]; };
   Column nearest_telling[Columns::kOperandSets] = {kNone, kNone, kNone};
@@ -751,7 +744,7 @@ void BlockLayout::KeepHandColumns(std::span<const HeldLine> lines, const HeldTex
         (section
              ? info.label.Empty()
              : AtColumn(lines[i], columns.MnemonicOf(info)) &&
-                   (Touches(columns, info) ||
+                   (columns.Touches(columns.OperandSetOf(info)) ||
                     Start(columns.MnemonicOf(info)) + info.word_width < columns.OperandsOf(info)));
     if (!placed) {
       // Preprocessor and comment lines between two lines do not part them.
@@ -769,7 +762,7 @@ void BlockLayout::KeepHandColumns(std::span<const HeldLine> lines, const HeldTex
       Column start = 0;
       if (at.group == Group::kSection) {
         start = at.word_width + 1;
-      } else if (Touches(columns, at)) {
+      } else if (columns.Touches(columns.OperandSetOf(at))) {
         start = Start(columns.MnemonicOf(at)) + at.word_width + 1;
       }
       return std::max<Column>(pads_[k], 0) + start - at.operand_column;
@@ -810,13 +803,13 @@ void BlockLayout::GroupTables(const Columns* columns) {
   for (FieldEnd& end : ends_) {
     // A line whose mnemonic reaches its operand column cannot keep its operands' places; operands
     // that touch their words (column 0) keep them from there.
-    if (columns != nullptr && columns->operands[end.set] > 0 &&
+    if (columns != nullptr && !columns->Touches(end.set) &&
         end.reach >= columns->operands[end.set]) {
       end.table = kNoTable;
       continue;
     }
     // Operands that touch their words line up only with those of words that end alike.
-    const bool touching = columns != nullptr && columns->operands[end.set] == 0;
+    const bool touching = columns != nullptr && columns->Touches(end.set);
     const Column reach = touching ? end.reach : 0;
     const Column written = touching ? end.written_reach : 0;
     std::uint64_t hash = static_cast<std::uint64_t>(end.column) * 0x9E3779B97F4A7C15U;
@@ -909,8 +902,7 @@ void BlockLayout::FindTables(const Columns& columns) {
     if (end.table != kNoTable) {
       const Table& table = tables_[end.table];
       // Operands one blank past their words keep a table's places where its words end as one.
-      if (table.members > 1 && table.padding &&
-          (columns.operands[end.set] > 0 || table.one_reach)) {
+      if (table.members > 1 && table.padding && (!columns.Touches(end.set) || table.one_reach)) {
         pads_[end.line] = end.operands - table.left;
       }
     }

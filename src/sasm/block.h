@@ -118,6 +118,9 @@ struct Columns {
     return operands[OperandSetOf(info)];
   }
 
+  /// True if the operands of SET go one blank past each line's word, in no column (column 0).
+  [[nodiscard]] bool Touches(OperandSet set) const { return operands[set] == 0; }
+
  private:
   /// True if the line that INFO tells of is a definition that stands with the named ones.
   [[nodiscard]] bool UnderNames(const LineInfo& info) const {
@@ -152,17 +155,6 @@ struct Evidence {
       touching[set] = apart[set] = telling_apart[set] = telling_touching[set] = 0;
     }
     comment.Clear();
-  }
-  void Add(const Evidence& other) {
-    definition.Add(other.definition);
-    for (std::size_t set = 0; set < Columns::kOperandSets; ++set) {
-      operands[set].Add(other.operands[set]);
-      touching[set] += other.touching[set];
-      apart[set] += other.apart[set];
-      telling_apart[set] += other.telling_apart[set];
-      telling_touching[set] += other.telling_touching[set];
-    }
-    comment.Add(other.comment);
   }
 };
 
@@ -291,8 +283,8 @@ class BlockLayout {
                                         Column kept, Column base);
 
   /// Rule 1: adds to EVIDENCE how many lines of touch_lines_ had their operands one blank past
-  /// their words where a column would have padded them, and how many were padded further.
-  void CountTouching(Evidence& evidence);
+  /// their words where a column from BASE would have padded them, and how many were padded further.
+  void CountTouching(const Columns& base, Evidence& evidence);
 
   /// Notes in members_ the lines with mnemonics that take a column, in needs_[0] what the names
   /// need, and in COLUMNS whether the block names data and structure.
@@ -362,7 +354,6 @@ class BlockLayout {
     Column width = 0;   // of its word
     Column offset = 0;  // of its operands (or its table's) from its word
     Column reach = 0;   // where its word will end
-    Column column = 0;  // the options' column of its operands
     [[nodiscard]] bool Padded() const { return offset > width + 1; }
   };
   std::vector<TouchLine> touch_lines_;
